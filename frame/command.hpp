@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace frame {
+
+// A value that cannot be carried through the command interpreter (CR or LF).
+class value_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Byte length of the character that starts with a byte; lets tests run the code-page rules.
+using CharLength = std::size_t (*)(unsigned char first_byte);
+
+bool holds_line_break(std::string_view value);
+
+// Text of a value in a command line: it reaches its tool as exactly one argument and
+// starts no second command. Throws value_error for CR or LF.
+std::string quote_value(std::string_view value);
+std::string quote_value(std::string_view value, CharLength char_length);
+
+// Puts a caret before each character the command interpreter treats specially,
+// so that already quoted text stays inert when it holds '"', '%' or '!'.
+std::string escape_for_interpreter(std::string_view quoted, CharLength char_length);
+
+// Absent for the default device, or the serial of a named device.
+using DeviceSelector = std::optional<std::string>;
+
+// "adb <subcommand>" or "adb -s <serial> <subcommand>"; the serial is quoted as a value.
+std::string adb_command(const DeviceSelector& device, std::string_view subcommand);
+
+int run_command(const std::string& line);
+void pause_console();
+void clear_console();
+
+}  // namespace frame

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+// Console text of every program: bytes written as they are, a line end is '\n' plus a flush.
+namespace frame {
+
+void write(std::string_view text);
+void end_line();
+// True when the last text written does not end with a newline.
+bool line_open();
+
+void write_opening_banner();
+void write_closing_banner();
+
+// The suite's own error and usage lines go to the error stream.
+void write_error_line(std::string_view text);
+
+}  // namespace frame

@@ -1,0 +1,256 @@
+#include "interpreter.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace frame::interpreter {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool starts_with_word(std::string_view text, std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (lower(text[i]) != word[i]) return false;
+    return true;
+}
+
+void write_out(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void write_err(std::string_view text) {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void pause() {
+    write_out("请按任意键继续. . . ");
+    std::fflush(stdout);
+    char key = 0;
+    termios saved{};
+    bool raw = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (raw) {
+        termios keypress = saved;
+        keypress.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        keypress.c_cc[VMIN] = 1;
+        keypress.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &keypress);
+    }
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    write_out("\n");
+    std::fflush(stdout);
+}
+
+void clear_screen() {
+    if (!isatty(STDOUT_FILENO)) return;
+    write_out("\x1b[H\x1b[2J\x1b[3J");
+    std::fflush(stdout);
+}
+
+bool is_executable_file(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The current directory first, then each entry of PATH, as the Windows interpreter looks.
+std::string find_program(const std::string& name) {
+    if (name.find('/') != std::string::npos) return is_executable_file(name) ? name : "";
+    if (is_executable_file("./" + name)) return "./" + name;
+    const char* path = std::getenv("PATH");
+    std::string_view entries = path ? path : "";
+    while (true) {
+        std::size_t colon = entries.find(':');
+        std::string dir(entries.substr(0, colon));
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + name;
+        if (is_executable_file(candidate)) return candidate;
+        if (colon == std::string_view::npos) return "";
+        entries.remove_prefix(colon + 1);
+    }
+}
+
+// Waits for the program with SIGINT and SIGQUIT ignored, as system() does, so that Ctrl+C
+// ends the tool and the suite program goes on to its closing pause.
+int run_program(const std::vector<std::string>& args) {
+    std::string path = find_program(args[0]);
+    if (path.empty()) {
+        write_err("'" + args[0] + "' 不是内部或外部命令，也不是可运行的程序\n或批处理文件。\n");
+        return 127;
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    struct sigaction ignore {}, saved_int {}, saved_quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &saved_int);
+    sigaction(SIGQUIT, &ignore, &saved_quit);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (saved_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+    if (saved_quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    int status = 0;
+    if (rc == 0) {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    sigaction(SIGINT, &saved_int, nullptr);
+    sigaction(SIGQUIT, &saved_quit, nullptr);
+
+    if (rc != 0) {
+        write_err("'" + args[0] + "' 无法启动。\n");
+        return 127;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 1;
+}
+
+int run_one(const std::string& command) {
+    classified c = classify(command);
+    switch (c.kind) {
+    case builtin::echo:
+        write_out(c.echo_text);
+        write_out("\n");
+        std::fflush(stdout);
+        return 0;
+    case builtin::pause:
+        pause();
+        return 0;
+    case builtin::cls:
+        clear_screen();
+        return 0;
+    case builtin::none:
+        break;
+    }
+    std::vector<std::string> args = parse_arguments(command);
+    if (args.empty()) return 0;
+    return run_program(args);
+}
+
+}  // namespace
+
+std::vector<std::string> split_commands(std::string_view line) {
+    std::vector<std::string> commands(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted) {
+            if (c == '"') quoted = false;
+            commands.back() += c;
+            continue;
+        }
+        switch (c) {
+        case '^':
+            if (i + 1 < line.size()) commands.back() += line[++i];
+            break;
+        case '"':
+            quoted = true;
+            commands.back() += c;
+            break;
+        case '&':
+            if (i + 1 < line.size() && line[i + 1] == '&')
+                throw syntax_error("'&&' is not part of the suite's command lines");
+            commands.emplace_back();
+            break;
+        case '|':
+        case '<':
+        case '>':
+        case '(':
+        case ')':
+            throw syntax_error(std::string("'") + c + "' is not part of the suite's command lines");
+        default:
+            commands.back() += c;
+        }
+    }
+    return commands;
+}
+
+std::vector<std::string> parse_arguments(std::string_view command) {
+    std::vector<std::string> args;
+    std::size_t i = 0;
+    while (true) {
+        while (i < command.size() && is_blank(command[i])) ++i;
+        if (i >= command.size()) return args;
+        std::string arg;
+        bool quoted = false;
+        while (i < command.size() && (quoted || !is_blank(command[i]))) {
+            if (command[i] == '\\') {
+                std::size_t n = 0;
+                while (i < command.size() && command[i] == '\\') ++n, ++i;
+                if (i < command.size() && command[i] == '"') {
+                    arg.append(n / 2, '\\');
+                    if (n % 2 == 1) {
+                        arg += '"';
+                        ++i;
+                    }
+                } else {
+                    arg.append(n, '\\');
+                }
+            } else if (command[i] == '"') {
+                quoted = !quoted;
+                ++i;
+            } else {
+                arg += command[i++];
+            }
+        }
+        args.push_back(std::move(arg));
+    }
+}
+
+classified classify(std::string_view command) {
+    std::size_t start = 0;
+    while (start < command.size() && is_blank(command[start])) ++start;
+    std::string_view text = command.substr(start);
+    if (starts_with_word(text, "echo")) {
+        if (text.size() == 4) return {builtin::echo, ""};
+        if (text[4] == ' ' || text[4] == '.') return {builtin::echo, std::string(text.substr(5))};
+    }
+    std::size_t end = 0;
+    while (end < text.size() && !is_blank(text[end])) ++end;
+    std::string_view word = text.substr(0, end);
+    if (word.size() == 5 && starts_with_word(word, "pause")) return {builtin::pause, ""};
+    if (word.size() == 3 && starts_with_word(word, "cls")) return {builtin::cls, ""};
+    return {};
+}
+
+int run_line(std::string_view line) {
+    std::vector<std::string> commands;
+    try {
+        commands = split_commands(line);
+    } catch (const syntax_error& e) {
+        write_err(std::string("命令行无法执行: ") + e.what() + "\n");
+        return 1;
+    }
+    int status = 0;
+    for (const std::string& command : commands) status = run_one(command);
+    return status;
+}
+
+}  // namespace frame::interpreter

@@ -1,0 +1,58 @@
+#include "program.hpp"
+
+#include "command.hpp"
+#include "console.hpp"
+
+namespace frame {
+
+namespace {
+
+class too_few_arguments : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+file_system_error::file_system_error(std::string_view operation, std::string_view path,
+                                     std::error_code code)
+    : std::runtime_error("文件系统错误: " + std::string(operation) + " \"" + std::string(path) +
+                         "\": " + code.message()) {}
+
+arguments::arguments(int argc, char** argv)
+    : count_(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0), argv_(argv) {}
+
+std::string arguments::operator[](std::size_t position) const {
+    if (position < 1 || position > count_) throw too_few_arguments("too few arguments");
+    std::string value = argv_[position];
+    if (holds_line_break(value))
+        throw value_error("错误: 第" + std::to_string(position) +
+                          "个参数含有回车或换行符，命令解释器无法把它交给工具；没有运行任何命令。");
+    return value;
+}
+
+int run_program(const program_shape& shape, int argc, char** argv,
+                const std::function<void(const arguments&)>& body) {
+    if (shape.banners) write_opening_banner();
+    int status = 0;
+    try {
+        body(arguments(argc, argv));
+    } catch (const too_few_arguments&) {
+        if (line_open()) end_line();
+        write_error_line(shape.usage);
+        status = 2;
+    } catch (const value_error& e) {
+        if (line_open()) end_line();
+        write_error_line(e.what());
+        status = 2;
+    } catch (const file_system_error& e) {
+        if (line_open()) end_line();
+        write_error_line(e.what());
+        status = 1;
+    }
+    if (shape.banners) write_closing_banner();
+    if (shape.pause) pause_console();
+    return status;
+}
+
+}  // namespace frame

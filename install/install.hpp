@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace install {
+
+// Each writes one empty line, then runs adb install -t with the package path.
+void install_on_default_device(const std::string& package_path);
+void install_on_named_device(const std::string& serial, const std::string& package_path);
+
+}  // namespace install

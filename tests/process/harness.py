@@ -1,0 +1,105 @@
+"""Runs the built programs in a scratch folder with stand-in tools first on PATH."""
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import unittest
+from dataclasses import dataclass
+
+BIN = os.environ.get("SUITE_BIN", os.path.join(os.path.dirname(__file__), "../../build/bin"))
+STANDIN = os.environ.get("SUITE_STANDIN", os.path.join(os.path.dirname(__file__), "../../build/tests/standin"))
+
+OPEN = "\n" + "=" * 32 + "开始" + "=" * 32 + "\n\n"
+CLOSE = "\n\n" + "=" * 32 + "结束" + "=" * 32 + "\n"
+PAUSE = "请按任意键继续. . . \n"
+
+
+def marker(tool, *args):
+    """The line a stand-in writes for one run: its name and its exact argument vector."""
+    shown = "".join(" [" + a.replace("\\", "\\\\").replace("]", "\\]") + "]" for a in args)
+    return f"<{tool}>{shown}\n"
+
+
+def not_found(tool):
+    return f"'{tool}' 不是内部或外部命令，也不是可运行的程序\n或批处理文件。\n"
+
+
+@dataclass
+class Run:
+    out: str
+    err: str
+    status: int
+
+
+class Scratch:
+    """A scratch folder holding a tools folder with stand-ins named as the real tools."""
+
+    def __init__(self, tools=("adb", "zipalign", "java")):
+        self.dir = tempfile.mkdtemp(prefix="suite-")
+        self.tools = os.path.join(self.dir, ".tools")
+        os.mkdir(self.tools)
+        for tool in tools:
+            os.symlink(os.path.abspath(STANDIN), os.path.join(self.tools, tool))
+        self.work = os.path.join(self.dir, "work")
+        os.mkdir(self.work)
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def run(self, program, *args, stdin=b"\n", env=None, merge=False, path=None, timeout=60):
+        environment = {"PATH": path if path is not None else self.tools, "LANG": "C.UTF-8"}
+        environment.update(env or {})
+        proc = subprocess.run(
+            [os.path.join(os.path.abspath(BIN), program), *args],
+            cwd=self.work, input=stdin, env=environment, timeout=timeout,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT if merge else subprocess.PIPE)
+        return Run(proc.stdout.decode("utf-8", "surrogateescape"),
+                   (proc.stderr or b"").decode("utf-8", "surrogateescape"), proc.returncode)
+
+
+class ProcessTest(unittest.TestCase):
+    maxDiff = None
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.addCleanup(self.scratch.close)
+
+    def run_program(self, program, *args, **kw):
+        return self.scratch.run(program, *args, **kw)
+
+    def assertRun(self, run, out, err="", status=0):
+        self.assertEqual(run.out, out)
+        self.assertEqual(run.err, err)
+        self.assertEqual(run.status, status)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class RealAdbServer:
+    """Debian's adb server on a private port, started and killed by the test."""
+
+    def __init__(self):
+        self.adb = shutil.which("adb", path="/usr/bin:/usr/local/bin:" + os.environ.get("PATH", ""))
+        self.port = free_port()
+        self.env = {"ANDROID_ADB_SERVER_PORT": str(self.port), "HOME": tempfile.mkdtemp(prefix="adbhome-")}
+
+    def __enter__(self):
+        subprocess.run([self.adb, "start-server"], env={**os.environ, **self.env},
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run([self.adb, "kill-server"], env={**os.environ, **self.env},
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        shutil.rmtree(self.env["HOME"], ignore_errors=True)
+
+    def path(self):
+        return os.path.dirname(self.adb)

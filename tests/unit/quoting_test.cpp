@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "command.hpp"
+#include "interpreter.hpp"
+
+using frame::quote_value;
+namespace interp = frame::interpreter;
+
+namespace {
+
+std::size_t single_bytes(unsigned char) { return 1; }
+
+// Code page 936: a lead byte 0x81..0xFE takes the next byte with it.
+std::size_t cp936(unsigned char b) { return (b >= 0x81 && b <= 0xFE) ? 2 : 1; }
+
+// What the tool receives when the value is the one argument after "tool ".
+std::vector<std::string> through_interpreter(const std::string& value) {
+    std::vector<std::string> commands = interp::split_commands("tool " + quote_value(value, single_bytes));
+    if (commands.size() != 1) return {"<" + std::to_string(commands.size()) + " commands>"};
+    return interp::parse_arguments(commands[0]);
+}
+
+}  // namespace
+
+TEST(QuoteValue, Table) {
+    struct Case {
+        std::string value, text;
+    } cases[] = {
+        {"DEV01", "DEV01"},
+        {"D:\\apps\\demo.apk", "D:\\apps\\demo.apk"},
+        {"192.0.2.10:37", "192.0.2.10:37"},
+        {"中文.apk", "中文.apk"},
+        {"", "\"\""},
+        {"my apps/demo.apk", "\"my apps/demo.apk\""},
+        {"a\tb", "\"a\tb\""},
+        {"a&b", "\"a&b\""},
+        {"a|b<c>d(e)f^g", "\"a|b<c>d(e)f^g\""},
+        {"dir\\ x\\", "\"dir\\ x\\\\\""},
+        {"a\"b", "^\"a\\^\"b^\""},
+        {"a\\\"b", "^\"a\\\\\\^\"b^\""},
+        {"100%", "^\"100^%^\""},
+        {"%PATH%&x", "^\"^%PATH^%^&x^\""},
+        {"hi!", "^\"hi^!^\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quote_value(c.value, single_bytes), c.text) << c.value;
+}
+
+TEST(QuoteValue, RefusesLineBreaks) {
+    EXPECT_THROW(quote_value("a\nb"), frame::value_error);
+    EXPECT_THROW(quote_value("a\r"), frame::value_error);
+    EXPECT_THROW(quote_value("\n"), frame::value_error);
+}
+
+TEST(QuoteValue, SpecialValuesComeBackAsOneArgument) {
+    for (std::string v : {"", " ", "a b", "&", "a&b", "a&&b", "|", "<x>", "(a)", "^", "^^&", "%", "%PATH%",
+                          "!x!", "\"", "\"\"", "a\"&\"b", "\\", "a\\", "a\\\\", "\\\"", "x \\\" y", "\t"}) {
+        EXPECT_EQ(through_interpreter(v), (std::vector<std::string>{"tool", v})) << v;
+    }
+}
+
+TEST(QuoteValue, RandomByteStringsRoundTrip) {
+    std::mt19937 rng(20261218);
+    // Mostly the interesting characters, sometimes any byte but CR and LF.
+    const std::string interesting = " \t\"\\&|<>()^%!ab";
+    for (int round = 0; round < 20000; ++round) {
+        std::string v(rng() % 12, ' ');
+        for (char& c : v) {
+            if (rng() % 4 != 0) {
+                c = interesting[rng() % interesting.size()];
+            } else {
+                do c = static_cast<char>(rng() % 256);
+                while (c == '\r' || c == '\n');
+            }
+        }
+        ASSERT_EQ(through_interpreter(v), (std::vector<std::string>{"tool", v})) << "value: " << v;
+    }
+}
+
+TEST(QuoteValue, Cp936TrailBytesAreNeverSpecial) {
+    // 乗 81 5C, 僞 82 5E, 億 83 7C in code page 936: their trail bytes look like \ ^ |.
+    const std::string jo = "\x81\x5c", gi = "\x82\x5e", oku = "\x83\x7c";
+    EXPECT_EQ(quote_value(jo, cp936), jo);
+    EXPECT_EQ(quote_value(gi, cp936), gi);
+    EXPECT_EQ(quote_value(oku, cp936), oku);
+    // Before a quote the trail byte 0x5C is not a backslash to double.
+    EXPECT_EQ(quote_value(jo + "\"", cp936), "^\"" + jo + "\\^\"^\"");
+    EXPECT_EQ(quote_value("a " + jo, cp936), "\"a " + jo + "\"");
+    EXPECT_EQ(quote_value(gi + "%", cp936), "^\"" + gi + "^%^\"");
+    // Byte-wise rules would have doubled or escaped them.
+    EXPECT_NE(quote_value(jo + "\"", single_bytes), quote_value(jo + "\"", cp936));
+}
+
+TEST(AdbCommand, DeviceSelector) {
+    EXPECT_EQ(frame::adb_command(std::nullopt, "shell"), "adb shell");
+    EXPECT_EQ(frame::adb_command(std::string("DEV01"), "shell"), "adb -s DEV01 shell");
+    EXPECT_EQ(frame::adb_command(std::string("my dev"), "shell"), "adb -s \"my dev\" shell");
+    EXPECT_EQ(frame::adb_command(std::string(""), "wm size reset"), "adb -s \"\" wm size reset");
+}
