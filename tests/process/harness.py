@@ -1,4 +1,9 @@
-"""Runs the built programs in a scratch folder with stand-in tools first on PATH."""
+"""Runs the built programs in a scratch folder with stand-in tools first on PATH.
+
+Expected transcripts are written once, as Unicode text with "\n" line ends; the harness turns
+them into the bytes of the target platform (SUITE_TARGET: posix, the default, or windows),
+so every process test can run against both builds.
+"""
 import os
 import shutil
 import socket
@@ -9,6 +14,9 @@ from dataclasses import dataclass
 
 BIN = os.environ.get("SUITE_BIN", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 STANDIN = os.environ.get("SUITE_STANDIN", os.path.join(os.path.dirname(__file__), "../../build/tests/standin"))
+
+TARGET = os.environ.get("SUITE_TARGET", "posix")
+SEP = "\\" if TARGET == "windows" else "/"
 
 OPEN = "\n" + "=" * 32 + "开始" + "=" * 32 + "\n\n"
 CLOSE = "\n\n" + "=" * 32 + "结束" + "=" * 32 + "\n"
@@ -25,11 +33,32 @@ def not_found(tool):
     return f"'{tool}' 不是内部或外部命令，也不是可运行的程序\n或批处理文件。\n"
 
 
+def encode(text):
+    """The bytes a program of the target platform writes for this text."""
+    if TARGET == "windows":
+        return text.replace("\n", "\r\n").encode("gbk")
+    return text.encode("utf-8")
+
+
+def decode(data):
+    if TARGET == "windows":
+        return data.decode("gbk", "replace").replace("\r\n", "\n")
+    return data.decode("utf-8", "surrogateescape")
+
+
 @dataclass
 class Run:
-    out: str
-    err: str
+    out_bytes: bytes
+    err_bytes: bytes
     status: int
+
+    @property
+    def out(self):
+        return decode(self.out_bytes)
+
+    @property
+    def err(self):
+        return decode(self.err_bytes)
 
 
 class Scratch:
@@ -57,8 +86,7 @@ class Scratch:
             [os.path.join(os.path.abspath(BIN), program), *args],
             cwd=self.work, input=stdin, env=environment, timeout=timeout,
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT if merge else subprocess.PIPE)
-        return Run(proc.stdout.decode("utf-8", "surrogateescape"),
-                   (proc.stderr or b"").decode("utf-8", "surrogateescape"), proc.returncode)
+        return Run(proc.stdout, proc.stderr or b"", proc.returncode)
 
 
 class ProcessTest(unittest.TestCase):
@@ -72,8 +100,9 @@ class ProcessTest(unittest.TestCase):
         return self.scratch.run(program, *args, **kw)
 
     def assertRun(self, run, out, err="", status=0):
-        self.assertEqual(run.out, out)
-        self.assertEqual(run.err, err)
+        """Whole transcripts, byte for byte, in the target platform's bytes."""
+        self.assertEqual(run.out_bytes, encode(out), "\n" + run.out)
+        self.assertEqual(run.err_bytes, encode(err), "\n" + run.err)
         self.assertEqual(run.status, status)
 
 
