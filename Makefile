@@ -1,20 +1,44 @@
 # The commands of the README. Each first installs what is missing (scripts/install-deps.sh).
 BUILD ?= build
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+MINGW_CXX := x86_64-w64-mingw32-g++
 
-.PHONY: all deps build test clean
+# True when the Windows programs can be built and run: not turned off, cross compiler and Wine there.
+WINDOWS_USABLE = [ "$${SUITE_WINDOWS:-1}" = 1 ] && command -v $(MINGW_CXX) >/dev/null 2>&1 && \
+	command -v wine >/dev/null 2>&1
+WINDOWS_SKIPPED = echo "make: Windows build and its Wine tests left out (SUITE_WINDOWS=0, or no $(MINGW_CXX) or wine)"
+
+.PHONY: all deps build build-windows windows-programs test clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
+# The Windows programs first, then this machine's, whose tests then include the Wine ones.
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@if $(WINDOWS_USABLE); then \
+		$(MAKE) --no-print-directory windows-programs || exit 1; windows=ON; \
+	else \
+		$(WINDOWS_SKIPPED); windows=OFF; \
+	fi; \
+	set -ex; \
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DSUITE_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) -DSUITE_WINDOWS_TESTS=$$windows; \
 	cmake --build $(BUILD)
+
+build-windows: deps
+	@if $(WINDOWS_USABLE); then $(MAKE) --no-print-directory windows-programs; else $(WINDOWS_SKIPPED); fi
+
+# The same as the CMake preset "windows".
+windows-programs:
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
+	cmake --build $(WINDOWS_BUILD)
 
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

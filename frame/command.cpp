@@ -47,16 +47,21 @@ bool holds_line_break(std::string_view value) {
     return value.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::string escape_for_interpreter(std::string_view quoted, CharLength char_length) {
+std::string escape_for_interpreter(std::string_view quoted, CharLength char_length,
+                                   std::string_view percent) {
     std::string out;
     for_each_char(quoted, char_length, [&](std::string_view c) {
+        if (c == "%") {
+            out += percent;
+            return;
+        }
         if (c.size() == 1 && is_one_of(c[0], interpreter_specials)) out += '^';
         out.append(c);
     });
     return out;
 }
 
-std::string quote_value(std::string_view value, CharLength char_length) {
+std::string quote_value(std::string_view value, CharLength char_length, std::string_view percent) {
     if (holds_line_break(value))
         throw value_error("a value holds a carriage return or line feed");
     if (value.empty()) return "\"\"";
@@ -71,7 +76,7 @@ std::string quote_value(std::string_view value, CharLength char_length) {
     if (plain) return std::string(value);
 
     std::string quoted = quote_for_runtime(value, char_length);
-    return needs_carets ? escape_for_interpreter(quoted, char_length) : quoted;
+    return needs_carets ? escape_for_interpreter(quoted, char_length, percent) : quoted;
 }
 
 std::string quote_value(std::string_view value) {

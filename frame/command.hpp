@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform.hpp"
+
 namespace frame {
 
 // A value that cannot be carried through the command interpreter (CR or LF).
@@ -20,13 +22,16 @@ using CharLength = std::size_t (*)(unsigned char first_byte);
 bool holds_line_break(std::string_view value);
 
 // Text of a value in a command line: it reaches its tool as exactly one argument and
-// starts no second command. Throws value_error for CR or LF.
+// starts no second command. Throws value_error for CR or LF. The parameters let tests
+// run another platform's rules: character widths and the text that stands for a '%'.
 std::string quote_value(std::string_view value);
-std::string quote_value(std::string_view value, CharLength char_length);
+std::string quote_value(std::string_view value, CharLength char_length,
+                        std::string_view percent = platform::escaped_percent);
 
-// Puts a caret before each character the command interpreter treats specially,
-// so that already quoted text stays inert when it holds '"', '%' or '!'.
-std::string escape_for_interpreter(std::string_view quoted, CharLength char_length);
+// Puts a caret before each character the command interpreter treats specially (and writes
+// '%' as percent), so that already quoted text stays inert when it holds '"', '%' or '!'.
+std::string escape_for_interpreter(std::string_view quoted, CharLength char_length,
+                                   std::string_view percent = platform::escaped_percent);
 
 // Absent for the default device, or the serial of a named device.
 using DeviceSelector = std::optional<std::string>;

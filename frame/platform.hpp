@@ -1,14 +1,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The one place that knows which platform the suite runs on.
 namespace frame::platform {
 
 #ifdef _WIN32
 inline constexpr char path_separator = '\\';
+// Windows' interpreter expands %NAME% before it looks at carets (and Wine's even expands
+// ^%NAME^%). Before each '%' goes "%%cd:~,": the first '%' names no variable and stays,
+// "%cd:~,%" is an empty substring of %cd% (command extensions are on by default), and what
+// an expansion yields is not expanded again, so a lone '%' remains and no name is read.
+inline constexpr std::string_view escaped_percent = "%%cd:~,%";
 #else
 inline constexpr char path_separator = '/';
+// The stand-in interpreter expands no variables: a caret is enough.
+inline constexpr std::string_view escaped_percent = "^%";
 #endif
 
 // Runs a command line through the command interpreter and waits for it; returns its status.

@@ -2,7 +2,8 @@
 
 Expected transcripts are written once, as Unicode text with "\n" line ends; the harness turns
 them into the bytes of the target platform (SUITE_TARGET: posix, the default, or windows),
-so every process test can run against both builds.
+so every process test can run against both builds. The windows target runs the .exe files
+under Wine (wine_session.py prepares the prefix and keeps one wineserver for the whole run).
 """
 import os
 import shutil
@@ -12,15 +13,20 @@ import tempfile
 import unittest
 from dataclasses import dataclass
 
-BIN = os.environ.get("SUITE_BIN", os.path.join(os.path.dirname(__file__), "../../build/bin"))
-STANDIN = os.environ.get("SUITE_STANDIN", os.path.join(os.path.dirname(__file__), "../../build/tests/standin"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+BIN = os.environ.get("SUITE_BIN", os.path.join(HERE, "../../build/bin"))
+STANDIN = os.environ.get("SUITE_STANDIN", os.path.join(HERE, "../../build/tests/standin"))
+TESTS = os.environ.get("SUITE_TESTS", os.path.dirname(STANDIN))
 
 TARGET = os.environ.get("SUITE_TARGET", "posix")
-SEP = "\\" if TARGET == "windows" else "/"
+WINDOWS = TARGET == "windows"
+SEP = "\\" if WINDOWS else "/"
+EXE = ".exe" if WINDOWS else ""
 
 OPEN = "\n" + "=" * 32 + "开始" + "=" * 32 + "\n\n"
 CLOSE = "\n\n" + "=" * 32 + "结束" + "=" * 32 + "\n"
-PAUSE = "请按任意键继续. . . \n"
+# The interpreter's own texts. Wine's cmd has its own wording, and its pause ends no line.
+PAUSE = "请按任意键继续..." if WINDOWS else "请按任意键继续. . . \n"
 
 
 def marker(tool, *args):
@@ -29,7 +35,13 @@ def marker(tool, *args):
     return f"<{tool}>{shown}\n"
 
 
-def not_found(tool):
+def not_found(command):
+    """The interpreter's message for a command whose program is missing. The stand-in
+    interpreter names the program (the first word); Wine's cmd quotes the whole command as
+    it read it (carets removed, blanks before a following '&' kept)."""
+    if WINDOWS:
+        return f'无法将 "{command}" 识别为内部或外部命令，或者批处理脚本。\n'
+    tool = command.split()[0]
     return f"'{tool}' 不是内部或外部命令，也不是可运行的程序\n或批处理文件。\n"
 
 
@@ -69,7 +81,7 @@ class Scratch:
         self.tools = os.path.join(self.dir, ".tools")
         os.mkdir(self.tools)
         for tool in tools:
-            os.symlink(os.path.abspath(STANDIN), os.path.join(self.tools, tool))
+            os.symlink(os.path.abspath(STANDIN), os.path.join(self.tools, tool + EXE))
         self.work = os.path.join(self.dir, "work")
         os.mkdir(self.work)
 
@@ -79,14 +91,64 @@ class Scratch:
     def close(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def run(self, program, *args, stdin=b"\n", env=None, merge=False, path=None, timeout=60):
-        environment = {"PATH": path if path is not None else self.tools, "LANG": "C.UTF-8"}
+    def run(self, program, *args, stdin=b"\n", env=None, merge=False, path=None, timeout=60,
+            folder=BIN):
+        """Runs a built program (from bin/, or folder) in the work folder; path is the tools' PATH."""
+        program = os.path.join(os.path.abspath(folder), program + EXE)
+        path = path if path is not None else self.tools
+        if WINDOWS:
+            return self._run_under_wine(program, args, stdin, env, merge, path, timeout)
+        environment = {"PATH": path, "LANG": "C.UTF-8"}
         environment.update(env or {})
         proc = subprocess.run(
-            [os.path.join(os.path.abspath(BIN), program), *args],
+            [program, *args],
             cwd=self.work, input=stdin, env=environment, timeout=timeout,
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT if merge else subprocess.PIPE)
         return Run(proc.stdout, proc.stderr or b"", proc.returncode)
+
+    def _run_under_wine(self, program, args, stdin, env, merge, path, timeout):
+        # Wine's services may inherit the standard streams of the call that started them, so
+        # output goes to files, never pipes, and input comes from a file (a closed pipe could
+        # keep pause waiting).
+        environment = wine_environment(path)
+        environment.update(env or {})
+        streams = tempfile.mkdtemp(prefix="streams-", dir=self.dir)
+        names = {k: os.path.join(streams, k) for k in ("in", "out", "err")}
+        with open(names["in"], "wb") as f:
+            f.write(stdin)
+        with open(names["in"], "rb") as i, open(names["out"], "wb") as o, open(names["err"], "wb") as e:
+            proc = subprocess.run([WINE, program, *args], cwd=self.work, env=environment, timeout=timeout,
+                                  stdin=i, stdout=o, stderr=subprocess.STDOUT if merge else e)
+        with open(names["out"], "rb") as o, open(names["err"], "rb") as e:
+            out, err = o.read(), e.read()
+        shutil.rmtree(streams, ignore_errors=True)
+        return Run(out, err, proc.returncode)
+
+
+WINE = os.environ.get("SUITE_WINE") or shutil.which("wine") or "wine"
+WINEPREFIX = os.environ.get("SUITE_WINEPREFIX", os.path.join(HERE, "../../build-windows/wineprefix"))
+
+
+def windows_path(path):
+    """A Unix path as Wine sees it: drive Z: is the Unix root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_environment(path=""):
+    """The environment of a program under Wine. Wine builds the Windows PATH itself and puts
+    WINEPATH first; its ANSI code page follows the locale (zh_CN.UTF-8 gives 936)."""
+    environment = {
+        "PATH": "/usr/local/bin:/usr/bin:/bin",
+        "HOME": os.environ.get("HOME", "/tmp"),
+        "WINEPREFIX": os.path.abspath(WINEPREFIX),
+        "WINEDEBUG": "-all",
+        "LANG": "zh_CN.UTF-8",
+        "LC_ALL": "zh_CN.UTF-8",
+        "WINEPATH": ";".join(windows_path(p) for p in path.split(":") if p),
+    }
+    if os.environ.get("USER"):
+        environment["USER"] = os.environ["USER"]
+    return environment
 
 
 class ProcessTest(unittest.TestCase):
@@ -116,6 +178,8 @@ class RealAdbServer:
     """Debian's adb server on a private port, started and killed by the test."""
 
     def __init__(self):
+        if WINDOWS:
+            raise unittest.SkipTest("Debian's adb is a Linux program; Windows programs under Wine cannot run it")
         self.adb = shutil.which("adb", path="/usr/bin:/usr/local/bin:" + os.environ.get("PATH", ""))
         self.port = free_port()
         self.env = {"ANDROID_ADB_SERVER_PORT": str(self.port), "HOME": tempfile.mkdtemp(prefix="adbhome-")}

@@ -45,7 +45,7 @@ class Cargodrop(ProcessTest):
         self.scratch = type(self.scratch)(tools=())
         self.addCleanup(self.scratch.close)
         run = self.run_program("cargodrop", "demo.apk")
-        self.assertRun(run, OPEN + "\n开始安装\"demo.apk\"\n\n" + CLOSE + PAUSE, err=not_found("adb"))
+        self.assertRun(run, OPEN + "\n开始安装\"demo.apk\"\n\n" + CLOSE + PAUSE, err=not_found("adb install -t demo.apk"))
 
     def test_adb_failure_changes_nothing(self):
         run = self.run_program("cargodrop", "demo.apk", env={"STANDIN_ADB_STATUS": "255"})

@@ -1,39 +1,48 @@
 // Stand-in for adb, zipalign and java in the process tests. It writes one marker line with
 // the exact argument vector it received, so the captured output shows the tool runs in order.
 // zipalign and java also copy their input to their output, as the real tools would write one.
+// Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "platform.hpp"
 
 namespace {
 
-void say(const std::string& text, int fd = STDOUT_FILENO) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
+// Through stdio in text mode, so that line ends are the platform's, as the programs' are.
+void say(const std::string& text, std::FILE* stream = stdout) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }
 
+// Character by character: a code page 936 trail byte 0x5C or 0x5D is not \ or ].
 std::string marker(const std::string& name, const std::vector<std::string>& args) {
     std::string line = "<" + name + ">";
     for (const std::string& a : args) {
         line += " [";
-        for (char c : a) {
-            if (c == '\\' || c == ']') line += '\\';
-            line += c;
+        for (std::size_t i = 0; i < a.size();) {
+            std::size_t n = frame::platform::char_length(static_cast<unsigned char>(a[i]));
+            if (n < 1 || i + n > a.size()) n = 1;
+            if (n == 1 && (a[i] == '\\' || a[i] == ']')) line += '\\';
+            line.append(a, i, n);
+            i += n;
         }
         line += ']';
     }
     return line + "\n";
+}
+
+// The name it was started by: "adb" for /x/adb, and for C:\x\ADB.exe under Windows.
+std::string tool_name(std::string path) {
+    std::size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos) path.erase(0, slash + 1);
+    for (char& c : path)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0) path.resize(path.size() - 4);
+    return path;
 }
 
 int env_status(const char* name) {
@@ -41,21 +50,36 @@ int env_status(const char* name) {
     return v ? std::atoi(v) : 0;
 }
 
+bool exists(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
 bool copy(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    return fs::copy_file(from, to, ec) && !ec;
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buffer[65536];
+    std::size_t n;
+    while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, out) == n;
+    ok = !std::ferror(in) && ok;
+    std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    return ok;
 }
 
 int zipalign(const std::vector<std::string>& args) {
     if (args.size() < 2) return 2;
     const std::string& in = args[args.size() - 2];
     const std::string& out = args.back();
-    if (fs::exists(out)) {
-        say("Output file '" + out + "' exists\n", STDERR_FILENO);
+    if (exists(out)) {
+        say("Output file '" + out + "' exists\n", stderr);
         return 1;
     }
     if (!copy(in, out)) {
-        say("Unable to open '" + in + "' as zip archive\n", STDERR_FILENO);
+        say("Unable to open '" + in + "' as zip archive\n", stderr);
         return 1;
     }
     return 0;
@@ -67,10 +91,13 @@ int java(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--out") out = args[i + 1];
     if (out.empty() || args.empty() || !copy(args.back(), out)) {
-        say("apksigner: cannot sign\n", STDERR_FILENO);
+        say("apksigner: cannot sign\n", stderr);
         return 1;
     }
-    std::ofstream(out + ".idsig") << "v4";
+    if (std::FILE* idsig = std::fopen((out + ".idsig").c_str(), "wb")) {
+        std::fputs("v4", idsig);
+        std::fclose(idsig);
+    }
     return 0;
 }
 
@@ -78,6 +105,7 @@ int adb(const std::vector<std::string>&) {
     if (std::getenv("STANDIN_ADB_READ_LINE")) {
         std::string line;
         std::getline(std::cin, line);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         say("adb read: " + line + "\n");
     }
     return env_status("STANDIN_ADB_STATUS");
@@ -86,7 +114,7 @@ int adb(const std::vector<std::string>&) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string name = fs::path(argv[0]).filename().string();
+    std::string name = tool_name(argc > 0 ? argv[0] : "");
     std::vector<std::string> args(argv + 1, argv + argc);
     say(marker(name, args));
     if (name == "zipalign") return zipalign(args);

@@ -79,8 +79,8 @@ TEST(QuoteValue, RandomByteStringsRoundTrip) {
 }
 
 TEST(QuoteValue, Cp936TrailBytesAreNeverSpecial) {
-    // 乗 81 5C, 僞 82 5E, 億 83 7C in code page 936: their trail bytes look like \ ^ |.
-    const std::string jo = "\x81\x5c", gi = "\x82\x5e", oku = "\x83\x7c";
+    // 乗 81 5C, 僞 83 5E, 億 83 7C in code page 936: their trail bytes look like \ ^ |.
+    const std::string jo = "\x81\x5c", gi = "\x83\x5e", oku = "\x83\x7c";
     EXPECT_EQ(quote_value(jo, cp936), jo);
     EXPECT_EQ(quote_value(gi, cp936), gi);
     EXPECT_EQ(quote_value(oku, cp936), oku);
@@ -90,6 +90,78 @@ TEST(QuoteValue, Cp936TrailBytesAreNeverSpecial) {
     EXPECT_EQ(quote_value(gi + "%", cp936), "^\"" + gi + "^%^\"");
     // Byte-wise rules would have doubled or escaped them.
     EXPECT_NE(quote_value(jo + "\"", single_bytes), quote_value(jo + "\"", cp936));
+}
+
+namespace {
+
+constexpr std::string_view windows_percent = "%%cd:~,%";
+
+// Percent expansion as Windows' interpreter documents it for a command line, before it looks
+// at carets or quotes: %NAME% gives the variable's value, here the worst case that every name
+// is defined; "%cd:~," names an empty substring of %cd%; an empty name leaves a lone '%' and
+// the scan goes on at the second '%'. What an expansion yields is not expanded again.
+std::string windows_percent_expansion(std::string_view line) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t close = line[i] == '%' ? line.find('%', i + 1) : std::string_view::npos;
+        if (close == std::string_view::npos) {
+            out += line[i++];
+            continue;
+        }
+        std::string_view name = line.substr(i + 1, close - i - 1);
+        if (name.empty()) {
+            out += '%';
+            i = close;
+        } else {
+            if (name != "cd:~,") out += "[value of " + std::string(name) + "]";
+            i = close + 1;
+        }
+    }
+    return out;
+}
+
+// What the tool receives on Windows: percent expansion, then carets, '&' and quotes (the
+// stand-in interpreter follows Windows' rules there), then the C runtime's argument rules.
+std::vector<std::string> through_windows_interpreter(const std::string& value) {
+    std::string line = windows_percent_expansion("tool " + quote_value(value, single_bytes, windows_percent));
+    std::vector<std::string> commands = interp::split_commands(line);
+    if (commands.size() != 1) return {"<" + std::to_string(commands.size()) + " commands>"};
+    return interp::parse_arguments(commands[0]);
+}
+
+}  // namespace
+
+TEST(QuoteValue, WindowsPercentForm) {
+    struct Case {
+        std::string value, text;
+    } cases[] = {
+        {"100%", "^\"100%%cd:~,%^\""},
+        {"%PATH%", "^\"%%cd:~,%PATH%%cd:~,%^\""},
+        {"%%", "^\"%%cd:~,%%%cd:~,%^\""},
+        {"a b%&", "^\"a b%%cd:~,%^&^\""},
+        // The form replaces the caret; other specials keep theirs.
+        {"!x!", "^\"^!x^!^\""},
+        {"\x83\x5e%", "^\"\x83\x5e%%cd:~,%^\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quote_value(c.value, cp936, windows_percent), c.text) << c.value;
+    // The expansion model itself: a name is read unless the form hides it.
+    EXPECT_EQ(windows_percent_expansion("a %PATH% b"), "a [value of PATH] b");
+    EXPECT_EQ(windows_percent_expansion("^%PATH^%"), "^[value of PATH^]");
+    EXPECT_EQ(windows_percent_expansion("%%cd:~,%PATH%%cd:~,%"), "%PATH%");
+}
+
+TEST(QuoteValue, WindowsPercentFormRoundTrips) {
+    for (std::string v : {"%", "%%", "%PATH%", "100%", "%cd:~,%", "%%cd:~,%", "^%PATH^%", "%1 %*", "%~dp0",
+                          "a \"%PATH%\" b", "%PATH%&x", "%PATH:~0,3%", "!PATH!", "\\%", "%\\\""}) {
+        EXPECT_EQ(through_windows_interpreter(v), (std::vector<std::string>{"tool", v})) << v;
+    }
+    std::mt19937 rng(936);
+    const std::string interesting = " \"\\&|<>()^%!:~,cdPATH";
+    for (int round = 0; round < 20000; ++round) {
+        std::string v(rng() % 12, ' ');
+        for (char& c : v) c = interesting[rng() % interesting.size()];
+        ASSERT_EQ(through_windows_interpreter(v), (std::vector<std::string>{"tool", v})) << "value: " << v;
+    }
 }
 
 TEST(AdbCommand, DeviceSelector) {

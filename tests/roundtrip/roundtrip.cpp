@@ -1,0 +1,38 @@
+// Reads one value a line from standard input and runs "adb <value as quoted> end" for each
+// through the platform's command interpreter, so that a test can compare what the stand-in
+// received with what was sent. Options pick other rules, to show what they would break:
+//   --bytewise      one byte is one character (no code-page lead bytes)
+//   --caret-percent '%' escaped by a caret, as for the stand-in interpreter
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "command.hpp"
+#include "console.hpp"
+
+namespace {
+std::size_t one_byte(unsigned char) { return 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+    frame::CharLength char_length = frame::platform::char_length;
+    std::string_view percent = frame::platform::escaped_percent;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view option = argv[i];
+        if (option == "--bytewise") {
+            char_length = one_byte;
+        } else if (option == "--caret-percent") {
+            percent = "^%";
+        } else {
+            frame::write_error_line("roundtrip: unknown option " + std::string(option));
+            return 2;
+        }
+    }
+    std::string value;
+    while (std::getline(std::cin, value)) {
+        if (!value.empty() && value.back() == '\r') value.pop_back();
+        frame::run_command("adb " + frame::quote_value(value, char_length, percent) + " end");
+    }
+    return 0;
+}
