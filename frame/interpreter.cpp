@@ -71,7 +71,9 @@ bool is_executable_file(const std::string& path) {
 // The current directory first, then each entry of PATH, as the Windows interpreter looks.
 std::string find_program(const std::string& name) {
     if (name.find('/') != std::string::npos) return is_executable_file(name) ? name : "";
-    if (is_executable_file("./" + name)) return "./" + name;
+    std::string here = "./";
+    here += name;
+    if (is_executable_file(here)) return here;
     const char* path = std::getenv("PATH");
     std::string_view entries = path ? path : "";
     while (true) {
