@@ -78,9 +78,10 @@ std::string find_program(const std::string& name) {
     std::string_view entries = path ? path : "";
     while (true) {
         std::size_t colon = entries.find(':');
-        std::string dir(entries.substr(0, colon));
-        if (dir.empty()) dir = ".";
-        std::string candidate = dir + "/" + name;
+        std::string_view dir = entries.substr(0, colon);
+        std::string candidate(dir.empty() ? std::string_view(".") : dir);
+        candidate += '/';
+        candidate += name;
         if (is_executable_file(candidate)) return candidate;
         if (colon == std::string_view::npos) return "";
         entries.remove_prefix(colon + 1);
