@@ -61,7 +61,6 @@ class Daemonkick(ProcessTest):
 class DaemonkickWithRealAdb(ProcessTest):
     def test_running_server_is_replaced_by_a_new_one_that_answers(self):
         with RealAdbServer() as server:
-            server.env["TMPDIR"] = server.env["HOME"]  # the server's log, away from other tests
             before = listener_pid(server.port)
             self.assertIsNotNone(before, "no server before the restart")
             run = self.run_program("daemonkick", env=server.env, path=server.path(), merge=True)
