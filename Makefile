@@ -9,7 +9,7 @@ WINDOWS_USABLE = [ "$${SUITE_WINDOWS:-1}" = 1 ] && command -v $(MINGW_CXX) >/dev
 	command -v wine >/dev/null 2>&1
 WINDOWS_SKIPPED = echo "make: Windows build and its Wine tests left out (SUITE_WINDOWS=0, or no $(MINGW_CXX) or wine)"
 
-.PHONY: all deps build build-windows windows-programs test clean
+.PHONY: all deps build build-windows windows-programs test demo clean
 
 all: build
 
@@ -39,6 +39,10 @@ windows-programs:
 
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+
+# Signs a sample APK with a fresh test key and verifies it (scripts/demo.sh).
+demo: build
+	scripts/demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD)
