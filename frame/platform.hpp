@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ inline constexpr std::string_view escaped_percent = "^%";
 
 // Runs a command line through the command interpreter and waits for it; returns its status.
 int run_command_line(const std::string& line);
+
+// A path given as narrow text (an argument, a literal) as the file system's path. On Windows
+// narrow text is in the ANSI code page, which std::filesystem does not assume for std::string.
+std::filesystem::path file_path(const std::string& narrow);
 
 // Length in bytes of the narrow character that starts with this byte: 2 for a lead byte
 // of the ANSI code page on Windows, 1 everywhere else (no UTF-8 byte hides an ASCII byte).

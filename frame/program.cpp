@@ -12,12 +12,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The system's message without the line break that Windows' messages end with.
+std::string message_of(std::error_code code) {
+    std::string message = code.message();
+    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
 }  // namespace
 
 file_system_error::file_system_error(std::string_view operation, std::string_view path,
                                      std::error_code code)
     : std::runtime_error("文件系统错误: " + std::string(operation) + " \"" + std::string(path) +
-                         "\": " + code.message()) {}
+                         "\": " + message_of(code)) {}
 
 arguments::arguments(int argc, char** argv)
     : count_(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0), argv_(argv) {}

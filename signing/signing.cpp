@@ -4,9 +4,11 @@
 #include <system_error>
 
 #include "console.hpp"
+#include "platform.hpp"
 #include "program.hpp"
 
 namespace fs = std::filesystem;
+using frame::platform::file_path;
 
 namespace signing {
 
@@ -20,13 +22,13 @@ bool says_absent(std::error_code ec) {
 
 void create_folder(const std::string& path) {
     std::error_code ec;
-    fs::create_directories(path, ec);
+    fs::create_directories(file_path(path), ec);
     if (ec) throw frame::file_system_error("create_directories", path, ec);
 }
 
 void remove_tree(const std::string& path) {
     std::error_code ec;
-    fs::remove_all(path, ec);
+    fs::remove_all(file_path(path), ec);
     if (ec) throw frame::file_system_error("remove_all", path, ec);
 }
 
@@ -35,8 +37,8 @@ void remove_tree(const std::string& path) {
 // not ours to remove.
 void remove_leftover_copy(const std::string& aligned, const std::string& package) {
     std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(aligned, ec))) return;
-    if (fs::equivalent(aligned, package, ec)) return;
+    if (fs::is_directory(fs::symlink_status(file_path(aligned), ec))) return;
+    if (fs::equivalent(file_path(aligned), file_path(package), ec)) return;
     remove_file(aligned);
 }
 
@@ -49,14 +51,14 @@ void write_line(std::string_view text) {
 
 bool path_exists(const std::string& path) {
     std::error_code ec;
-    bool found = fs::exists(path, ec);
+    bool found = fs::exists(file_path(path), ec);
     if (ec && !says_absent(ec)) throw frame::file_system_error("exists", path, ec);
     return found;
 }
 
 void remove_file(const std::string& path) {
     std::error_code ec;
-    fs::remove(path, ec);
+    fs::remove(file_path(path), ec);
     if (ec && !says_absent(ec)) throw frame::file_system_error("remove", path, ec);
 }
 

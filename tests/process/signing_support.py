@@ -1,11 +1,12 @@
 """What the signing pipeline writes with the stand-in tools, and the real tools that sign
 and verify a package: a test key pair and a sample APK made by the repo's own scripts."""
+import errno
 import os
 import shutil
 import subprocess
 import tempfile
 
-from harness import SEP, marker
+from harness import SEP, WINDOWS, marker
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 APKSIGNER_JAR = os.environ.get("APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
@@ -43,8 +44,15 @@ def signing(package, output, name, ok=True):
     return first_line(package) + zipalign_run(package, name) + "\n" + java_run(output, name) + report(package, ok)
 
 
+# The Windows build's messages for the same failures under Wine: an error the library makes
+# itself has the C runtime's text, a Win32 error Wine's own. A folder where a file is to be
+# removed ends in ERROR_ACCESS_DENIED, since DeleteFileW is the last thing tried.
+WINDOWS_MESSAGES = {errno.ENOTDIR: "Not a directory", errno.ENOTEMPTY: "访问被拒绝。"}
+
+
 def fs_error(operation, path, errno_code):
-    return f"文件系统错误: {operation} \"{path}\": {os.strerror(errno_code)}\n"
+    message = WINDOWS_MESSAGES[errno_code] if WINDOWS else os.strerror(errno_code)
+    return f"文件系统错误: {operation} \"{path}\": {message}\n"
 
 
 def put(root, files):

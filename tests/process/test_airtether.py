@@ -45,7 +45,7 @@ class Airtether(ProcessTest):
         self.scratch = type(self.scratch)(tools=())
         self.addCleanup(self.scratch.close)
         self.assertRun(self.run_program("airtether", "192.0.2.10", ":37"),
-                       transcript("192.0.2.10:37", ""), err=not_found("adb"))
+                       transcript("192.0.2.10:37", ""), err=not_found("adb connect 192.0.2.10:37"))
 
     def test_line_break_is_refused_before_the_message(self):
         for args in (["192.0.2.10\n", ":37"], ["192.0.2.10", ":\r37"]):

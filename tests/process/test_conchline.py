@@ -45,7 +45,7 @@ class Conchline(ProcessTest):
         self.scratch = type(self.scratch)(tools=())
         self.addCleanup(self.scratch.close)
         self.assertRun(self.run_program("conchline", "DEV01"), named_title("DEV01") + PAUSE,
-                       err=not_found("adb"))
+                       err=not_found("adb -s DEV01 shell"))
 
     def test_line_break_in_serial_is_refused_and_pauses(self):
         run = self.run_program("conchline", "DEV\n01")

@@ -54,7 +54,7 @@ class Daemonkick(ProcessTest):
     def test_missing_adb_still_reports_done_without_a_pause(self):
         self.scratch = type(self.scratch)(tools=())
         self.addCleanup(self.scratch.close)
-        self.assertRun(self.run_program("daemonkick", stdin=b""), START + DONE, err=not_found("adb") * 2)
+        self.assertRun(self.run_program("daemonkick", stdin=b""), START + DONE, err=not_found("adb kill-server") + not_found("adb start-server"))
 
 
 @unittest.skipUnless(os.path.isdir("/proc/net"), "finds the server's pid through /proc")

@@ -82,8 +82,10 @@ class Devprobe(ProcessTest):
         for serial in (None, "DEV01"):
             with self.subTest(serial=serial):
                 args = [] if serial is None else [serial]
-                self.assertRun(self.run_program("devprobe", *args),
-                               transcript(serial, adb_runs=False), err=not_found("adb") * 9)
+                selector = [] if serial is None else ["-s", serial]
+                commands = [" ".join(["adb", *selector, "shell", *q]) for _, _, q in ROWS]
+                self.assertRun(self.run_program("devprobe", *args), transcript(serial, adb_runs=False),
+                               err="".join(map(not_found, commands)))
 
 
 class DevprobeWithRealAdb(ProcessTest):

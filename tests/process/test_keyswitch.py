@@ -56,10 +56,11 @@ class Keyswitch(ProcessTest):
     def test_missing_adb_both_commands_still_run(self):
         self.scratch = Scratch(tools=())
         self.addCleanup(self.scratch.close)
-        for args, serial in ((["IME1"], None), (["DEV01", "IME1"], "DEV01")):
+        for args, adb in ((["IME1"], "adb"), (["DEV01", "IME1"], "adb -s DEV01")):
             with self.subTest(args=args):
-                self.assertRun(self.run_program("keyswitch", *args),
-                               transcript(serial, "IME1", adb_runs=False), err=not_found("adb") * 2)
+                serial = args[0] if len(args) == 2 else None
+                self.assertRun(self.run_program("keyswitch", *args), transcript(serial, "IME1", adb_runs=False),
+                               err=not_found(adb + " shell ime enable IME1") + not_found(adb + " shell ime set IME1"))
 
 
 class KeyswitchWithRealAdb(ProcessTest):

@@ -37,9 +37,13 @@ class Panerevert(ProcessTest):
     def test_missing_adb_message_still_comes(self):
         self.scratch = Scratch(tools=())
         self.addCleanup(self.scratch.close)
-        for args, expected in (([], DEFAULT_MESSAGE), (["DEV01"], named_message("DEV01"))):
+        cases = [
+            ([], DEFAULT_MESSAGE, "adb shell wm size reset"),
+            (["DEV01"], named_message("DEV01"), "adb -s DEV01 shell wm size reset"),
+        ]
+        for args, expected, command in cases:
             with self.subTest(args=args):
-                self.assertRun(self.run_program("panerevert", *args), expected, err=not_found("adb"))
+                self.assertRun(self.run_program("panerevert", *args), expected, err=not_found(command))
 
 
 class PanerevertWithRealAdb(ProcessTest):

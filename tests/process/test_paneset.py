@@ -57,10 +57,14 @@ class Paneset(ProcessTest):
     def test_missing_adb_message_still_comes(self):
         self.scratch = Scratch(tools=())
         self.addCleanup(self.scratch.close)
-        for args, serial in ((["540", "960"], None), (["DEV01", "540", "960"], "DEV01")):
+        cases = [
+            (["540", "960"], None, "adb shell wm size 540x960"),
+            (["DEV01", "540", "960"], "DEV01", "adb -s DEV01 shell wm size 540x960"),
+        ]
+        for args, serial, command in cases:
             with self.subTest(args=args):
                 self.assertRun(self.run_program("paneset", *args), message(serial, "540", "960"),
-                               err=not_found("adb"))
+                               err=not_found(command))
 
 
 class PanesetWithRealAdb(ProcessTest):

@@ -1,6 +1,4 @@
 import errno
-import os
-import shutil
 import unittest
 
 from harness import CLOSE, OPEN, PAUSE, TARGET, ProcessTest, Scratch, not_found
@@ -87,23 +85,18 @@ class Quillmark(ProcessTest):
         self.assertEqual(self.after()["out.apk"], PACKAGE)
 
     def test_success_needs_both_the_sign_status_and_the_output_file(self):
-        true = shutil.which("true")
         cases = [
-            # name, java as the test gives it, environment, at the output path before, java's output
-            ("a file kept there survives a failed signing", None, {"STANDIN_JAVA_FAIL": "1"},
-             {"out.apk": b"kept by the user"}, java_run("out.apk", "demo.apk")),
-            ("status 0 with nothing written", true, {}, {}, ""),
+            # name, environment, at the output path before
+            ("a file kept there survives a failed signing", {"STANDIN_JAVA_FAIL": "1"}, {"out.apk": b"kept by the user"}),
+            ("status 0 with nothing written", {"STANDIN_JAVA_WRITES_NOTHING": "1"}, {}),
         ]
-        for name, java, env, before, java_said in cases:
+        for name, env, before in cases:
             with self.subTest(name):
                 self.setUp()
-                if java:
-                    os.remove(os.path.join(self.scratch.tools, "java"))
-                    os.symlink(java, os.path.join(self.scratch.tools, "java"))
                 self.start({"demo.apk": PACKAGE, **before})
                 run = self.run_program("quillmark", "demo.apk", "out.apk", env=env)
                 self.assertRun(run, transcript(first_line("demo.apk") + zipalign_run("demo.apk", "demo.apk") +
-                                               "\n" + java_said + report("demo.apk", False)))
+                                               "\n" + java_run("out.apk", "demo.apk") + report("demo.apk", False)))
                 self.assertEqual(self.after(), {"demo.apk": PACKAGE, "Dist/": None, "align/": None,
                                                 "align/demo.apk": PACKAGE, **before})
 
@@ -114,7 +107,8 @@ class Quillmark(ProcessTest):
         run = self.run_program("quillmark", "demo.apk", "out.apk")
         self.assertRun(run, transcript(first_line("demo.apk") + "\n" + java_run("out.apk", "demo.apk") +
                                        report("demo.apk", False)),
-                       err=not_found("zipalign") + "apksigner: cannot sign\n")
+                       err=not_found('zipalign -v 4 demo.apk "' + received(aligned("demo.apk")) + '"')
+                       + "apksigner: cannot sign\n")
         self.assertEqual(self.after(), {"demo.apk": PACKAGE, "align/": None, "Dist/": None})
 
     def test_plain_file_named_dist_is_fine(self):

@@ -65,12 +65,12 @@ class Scalewise(ProcessTest):
         self.scratch = Scratch(tools=())
         self.addCleanup(self.scratch.close)
         cases = [
-            (["320"], "adb shell wm density 320\n" + message(None, "320")),
-            (["DEV01", "reset"], "adb -s DEV01 shell wm density reset\n" + message("DEV01", "reset", True)),
+            (["320"], "adb shell wm density 320", message(None, "320")),
+            (["DEV01", "reset"], "adb -s DEV01 shell wm density reset", message("DEV01", "reset", True)),
         ]
-        for args, expected in cases:
+        for args, command, said in cases:
             with self.subTest(args=args):
-                self.assertRun(self.run_program("scalewise", *args), expected, err=not_found("adb"))
+                self.assertRun(self.run_program("scalewise", *args), command + "\n" + said, err=not_found(command))
 
 
 class ScalewiseWithRealAdb(ProcessTest):

@@ -1,6 +1,8 @@
 // Stand-in for adb, zipalign and java in the process tests. It writes one marker line with
 // the exact argument vector it received, so the captured output shows the tool runs in order.
 // zipalign and java also copy their input to their output, as the real tools would write one.
+// STANDIN_ADB_STATUS sets adb's status, STANDIN_JAVA_FAIL makes java fail, and
+// STANDIN_JAVA_WRITES_NOTHING makes it end with status 0 without writing anything.
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +89,7 @@ int zipalign(const std::vector<std::string>& args) {
 
 int java(const std::vector<std::string>& args) {
     if (env_status("STANDIN_JAVA_FAIL")) return 1;
+    if (env_status("STANDIN_JAVA_WRITES_NOTHING")) return 0;
     std::string out;
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--out") out = args[i + 1];
