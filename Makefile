@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test clean
+.PHONY: all deps build test clean device
 
 all: build
 
@@ -18,3 +18,7 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# An emulated Android device on 127.0.0.1, to try the programs without a phone (see README).
+device:
+	@python3 tests/device/emudevice.py $(DEVICE_ARGS)
