@@ -4,13 +4,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace frame::interpreter {
 
@@ -37,14 +34,35 @@ void write_err(std::string_view text) {
     std::fflush(stderr);
 }
 
+termios terminal_before_pause{};
+
+// Ctrl+C at the pause still ends the program, but must not leave the terminal without echo.
+void restore_terminal_and_end(int signal_number) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_pause);
+    raise(signal_number);  // the handler was reset, so this ends the program as before
+}
+
+// Installs the restoring handler where the keyboard signal would end the program.
+void restore_terminal_on(int signal_number, struct sigaction& saved) {
+    sigaction(signal_number, nullptr, &saved);
+    if (saved.sa_handler != SIG_DFL) return;
+    struct sigaction restore {};
+    restore.sa_handler = restore_terminal_and_end;
+    restore.sa_flags = SA_RESETHAND;
+    sigemptyset(&restore.sa_mask);
+    sigaction(signal_number, &restore, nullptr);
+}
+
 void pause() {
     write_out("请按任意键继续. . . ");
     std::fflush(stdout);
     char key = 0;
-    termios saved{};
-    bool raw = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    bool raw = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal_before_pause) == 0;
+    struct sigaction saved_int {}, saved_quit {};
     if (raw) {
-        termios keypress = saved;
+        restore_terminal_on(SIGINT, saved_int);
+        restore_terminal_on(SIGQUIT, saved_quit);
+        termios keypress = terminal_before_pause;
         keypress.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         keypress.c_cc[VMIN] = 1;
         keypress.c_cc[VTIME] = 0;
@@ -52,7 +70,11 @@ void pause() {
     }
     while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
-    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (raw) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_pause);
+        sigaction(SIGINT, &saved_int, nullptr);
+        sigaction(SIGQUIT, &saved_quit, nullptr);
+    }
     write_out("\n");
     std::fflush(stdout);
 }
@@ -71,14 +93,17 @@ bool is_executable_file(const std::string& path) {
 // The current directory first, then each entry of PATH, as the Windows interpreter looks.
 std::string find_program(const std::string& name) {
     if (name.find('/') != std::string::npos) return is_executable_file(name) ? name : "";
-    if (is_executable_file("./" + name)) return "./" + name;
+    std::string here = "./";
+    here += name;
+    if (is_executable_file(here)) return here;
     const char* path = std::getenv("PATH");
     std::string_view entries = path ? path : "";
     while (true) {
         std::size_t colon = entries.find(':');
-        std::string dir(entries.substr(0, colon));
-        if (dir.empty()) dir = ".";
-        std::string candidate = dir + "/" + name;
+        std::string_view dir = entries.substr(0, colon);
+        std::string candidate(dir.empty() ? std::string_view(".") : dir);
+        candidate += '/';
+        candidate += name;
         if (is_executable_file(candidate)) return candidate;
         if (colon == std::string_view::npos) return "";
         entries.remove_prefix(colon + 1);
@@ -103,28 +128,27 @@ int run_program(const std::vector<std::string>& args) {
     sigaction(SIGINT, &ignore, &saved_int);
     sigaction(SIGQUIT, &ignore, &saved_quit);
 
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    if (saved_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
-    if (saved_quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
+    // vfork, not posix_spawn or fork: the child only resets the two signals and starts the
+    // tool, and this is measurably the cheapest way to start one.
+    const std::string failure = "'" + args[0] + "' 无法启动。\n";
+    pid_t pid = vfork();
+    if (pid == 0) {
+        if (saved_int.sa_handler != SIG_IGN) signal(SIGINT, SIG_DFL);
+        if (saved_quit.sa_handler != SIG_IGN) signal(SIGQUIT, SIG_DFL);
+        execv(path.c_str(), argv.data());
+        if (write(STDERR_FILENO, failure.data(), failure.size()) < 0) _exit(127);
+        _exit(127);
+    }
     int status = 0;
-    if (rc == 0) {
+    if (pid > 0) {
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGQUIT, &saved_quit, nullptr);
 
-    if (rc != 0) {
-        write_err("'" + args[0] + "' 无法启动。\n");
+    if (pid < 0) {
+        write_err(failure);
         return 127;
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
