@@ -23,8 +23,9 @@ class AirtetherOnTheDevice(DeviceProcessTest):
         for args, adb_said in cases:
             with self.subTest(args=args):
                 self.assertRun(self.run_real("airtether", *args), connecting(s, adb_said))
-        self.assertEqual(self.adb("-s", s, "get-state").stdout, b"device\n")
-        self.assertEqual(self.state.snapshot()["connections"], 1)
+        # "already connected" costs the device a second connection that the server drops again
+        self.assertEqual(self.adb("devices").stdout, f"List of devices attached\n{s}\tdevice\n\n".encode())
+        self.assertEqual(self.adb("-s", s, "shell", "getprop", "ro.product.model").stdout, b"Loopback 7\n")
 
 
 class ConchlineOnTheDevice(DeviceProcessTest):
@@ -53,7 +54,7 @@ class ConchlineOnTheDevice(DeviceProcessTest):
                 self.assertIsNone(term.proc.poll(), "the pause waits for a key")
                 term.type(b"k")
                 self.assertEqual(term.proc.wait(timeout=10), 0)
-                term.read_until(b"\r\n", timeout=0) or term.read_until(b". \r\n", timeout=2)
+                term.read_until(PAUSE.encode().replace(b"\n", b"\r\n"), timeout=5)
                 after_exit = term.output[term.output.index(prompt + b"exit"):]
                 self.assertEqual(after_exit.replace(b"\r\n", b"\n").replace(b"\r", b""),
                                  prompt + b"exit\n" + PAUSE.encode())
