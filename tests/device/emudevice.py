@@ -331,21 +331,19 @@ class Sync(Stream):
         self.state = state
         self.buffer = bytearray()
         self.receiving = None  # (path, bytearray) while a SEND is under way
-        self.failed = False
 
     def reply(self, ident, value=0, data=b""):
         self.send(ident + struct.pack("<I", value) + data)
 
     def fail(self, message):
         self.reply(b"FAIL", len(message.encode()), message.encode())
-        self.failed = True
 
     def receive(self, data):
         self.buffer += data
         while len(self.buffer) >= 8 and not self.close_when_drained:
             ident, length = bytes(self.buffer[:4]), struct.unpack("<I", self.buffer[4:8])[0]
-            has_payload = not (ident == b"DONE" or (ident == b"QUIT"))
-            if has_payload and length > max(SYNC_DATA_MAX, 1024):
+            has_payload = ident not in (b"DONE", b"QUIT")  # their length field is a value
+            if has_payload and length > SYNC_DATA_MAX:
                 self.fail(f"sync request too long: {length}")
                 self.finish()
                 return
@@ -366,16 +364,15 @@ class Sync(Stream):
         elif ident == b"SEND":
             target = payload.decode("utf-8", "surrogateescape")
             path = target.rpartition(",")[0] if "," in target else target
-            self.receiving, self.failed = (path, bytearray()), False
+            self.receiving = (path, bytearray())
         elif ident == b"DATA" and self.receiving is not None:
             self.receiving[1].extend(payload)
         elif ident == b"DONE" and self.receiving is not None:
             path, data = self.receiving
             self.receiving = None
-            if not self.failed:
-                with self.state.lock:
-                    self.state.files[path] = bytes(data)
-                self.reply(b"OKAY")
+            with self.state.lock:
+                self.state.files[path] = bytes(data)
+            self.reply(b"OKAY")
         elif ident == b"RECV":
             path = payload.decode("utf-8", "surrogateescape")
             with self.state.lock:

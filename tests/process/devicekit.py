@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -176,6 +177,10 @@ class Terminal:
         return True
 
     def type(self, data):
+        """Types once the program reads keys itself (echo off), as no one types faster than that."""
+        deadline = time.monotonic() + 10
+        while termios.tcgetattr(self.master)[3] & termios.ECHO and time.monotonic() < deadline:
+            time.sleep(0.01)
         os.write(self.master, data)
 
     def close(self):
