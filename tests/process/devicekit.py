@@ -5,6 +5,7 @@ its own adb server on a private port; the cleanups kill the server and stop the 
 """
 import os
 import pty
+import re
 import select
 import signal
 import shutil
@@ -191,3 +192,50 @@ class Terminal:
             pass
         self.proc.wait(timeout=10)
         os.close(self.master)
+
+
+def pushed(local):
+    """What adb install prints for one push install that the device accepted (as a pattern)."""
+    return ("Performing Push Install\n" + re.escape(local) + r": 1 file pushed, 0 skipped\. [^\n]*\n"
+            + "Success\n")
+
+
+class InstallOnTheDevice(DeviceProcessTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.keys = None
+        skip_unless_ready(cls.programs)
+        missing = signing_tools_missing()
+        if missing:
+            raise unittest.SkipTest("not installed: " + missing)
+        cls.keys = tempfile.mkdtemp(prefix="suite-keys-")
+        make_test_key(cls.keys)
+        cls.unsigned = make_apk(cls.keys)
+        cls.signed = sign_apk(cls.keys, cls.unsigned, os.path.join(cls.keys, "reference-signed.apk"))
+        with open(cls.signed, "rb") as f:
+            cls.signed_bytes = f.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.keys:
+            shutil.rmtree(cls.keys, ignore_errors=True)
+
+    def setUp(self):
+        super().setUp()
+        self.tether()
+
+    def assertReceived(self, remote, content):
+        """The device got exactly these bytes at `remote`, installed them and removed the copy."""
+        snap = self.state.snapshot()
+        self.assertEqual(snap["services"][-3:], ["sync:", f"shell:pm 'install' '-t' '{remote}'",
+                                                 f"shell:rm '{remote}' </dev/null"])
+        self.assertEqual(len(snap["installed"]), 1)
+        path, data = snap["installed"][0]
+        self.assertEqual(path, remote)
+        self.assertEqual(data, content, "the device received other bytes than the signed file")
+        self.assertNotIn(remote, snap["files"])
+        received = self.scratch.path("received.apk")
+        with open(received, "wb") as f:
+            f.write(data)
+        verify = apksigner_verify(received)
+        self.assertEqual(verify.returncode, 0, verify.stdout + verify.stderr)
