@@ -17,13 +17,12 @@ import time
 import unittest
 
 from harness import BIN, TARGET, ProcessTest, RealAdbServer
+from signing_support import APKSIGNER_JAR, SigningMaterial
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device"))
 import emudevice  # noqa: E402
 
 LIFETIME = 90  # seconds: the device stops by itself even if a cleanup never runs
-FRAMEWORK_RES = "/usr/share/android-framework-res/framework-res.apk"
-APKSIGNER_JAR = "/usr/share/java/apksigner.jar"
 
 
 def built(program):
@@ -93,34 +92,6 @@ class DeviceProcessTest(ProcessTest):
         return term
 
 
-def make_apk(folder, package="org.example.loopdemo"):
-    """A small valid APK built by aapt against the framework resources."""
-    manifest = os.path.join(folder, "AndroidManifest.xml")
-    with open(manifest, "w") as f:
-        f.write('<?xml version="1.0" encoding="utf-8"?>\n'
-                '<manifest xmlns:android="http://schemas.android.com/apk/res/android"'
-                f' package="{package}" android:versionCode="1" android:versionName="1.0">\n'
-                '  <uses-sdk android:minSdkVersion="21" android:targetSdkVersion="30"/>\n'
-                '  <application android:label="Loop demo"/>\n</manifest>\n')
-    apk = os.path.join(folder, "unsigned.apk")
-    subprocess.run(["aapt", "package", "-f", "-M", manifest, "-I", FRAMEWORK_RES, "-F", apk],
-                   check=True, capture_output=True, timeout=60)
-    os.remove(manifest)
-    return apk
-
-
-def make_test_key(folder):
-    """testkey.pk8 and testkey.x509.pem, as the signing programs expect them."""
-    pem = os.path.join(folder, "key.pem")
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", pem,
-                    "-out", os.path.join(folder, "testkey.x509.pem"), "-days", "30",
-                    "-subj", "/CN=Loopback Test"], check=True, capture_output=True, timeout=60)
-    subprocess.run(["openssl", "pkcs8", "-topk8", "-outform", "DER", "-nocrypt", "-in", pem,
-                    "-out", os.path.join(folder, "testkey.pk8")], check=True, capture_output=True,
-                   timeout=60)
-    os.remove(pem)
-
-
 def sign_apk(folder, apk, out):
     """Aligns and signs as the signing pipeline does, with the key files in `folder`."""
     aligned = os.path.join(tempfile.mkdtemp(dir=folder), "aligned.apk")
@@ -132,20 +103,15 @@ def sign_apk(folder, apk, out):
     return out
 
 
-def apksigner_verify(path):
-    return subprocess.run(["java", "-jar", APKSIGNER_JAR, "verify", path],
-                          capture_output=True, timeout=120)
-
-
 def signing_tools_missing():
+    """The first tool or file that signing needs and this machine lacks, or None."""
     for tool in ("aapt", "zipalign", "java", "openssl"):
         if shutil.which(tool) is None:
             return tool
-    for path in (FRAMEWORK_RES, APKSIGNER_JAR):
+    for path in ("/usr/share/android-framework-res/framework-res.apk", APKSIGNER_JAR):
         if not os.path.exists(path):
             return path
     return None
-
 
 
 class Terminal:
@@ -203,22 +169,22 @@ def pushed(local):
 class InstallOnTheDevice(DeviceProcessTest):
     @classmethod
     def setUpClass(cls):
-        cls.keys = None
+        cls.material = None
         skip_unless_ready(cls.programs)
         missing = signing_tools_missing()
         if missing:
             raise unittest.SkipTest("not installed: " + missing)
-        cls.keys = tempfile.mkdtemp(prefix="suite-keys-")
-        make_test_key(cls.keys)
-        cls.unsigned = make_apk(cls.keys)
-        cls.signed = sign_apk(cls.keys, cls.unsigned, os.path.join(cls.keys, "reference-signed.apk"))
+        cls.material = SigningMaterial()
+        # signing is deterministic: the same key and package give the same bytes
+        cls.signed = sign_apk(cls.material.dir, cls.material.sample,
+                              os.path.join(cls.material.dir, "reference-signed.apk"))
         with open(cls.signed, "rb") as f:
             cls.signed_bytes = f.read()
 
     @classmethod
     def tearDownClass(cls):
-        if cls.keys:
-            shutil.rmtree(cls.keys, ignore_errors=True)
+        if cls.material:
+            cls.material.close()
 
     def setUp(self):
         super().setUp()
@@ -237,5 +203,6 @@ class InstallOnTheDevice(DeviceProcessTest):
         received = self.scratch.path("received.apk")
         with open(received, "wb") as f:
             f.write(data)
-        verify = apksigner_verify(received)
-        self.assertEqual(verify.returncode, 0, verify.stdout + verify.stderr)
+        status, digest, said = self.material.verify(received)
+        self.assertEqual(status, 0, said)
+        self.assertEqual(digest, self.material.certificate_digest, "signed with the test key")
