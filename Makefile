@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test clean
+.PHONY: all deps build test bench clean
 
 all: build
 
@@ -16,5 +16,11 @@ build: deps
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 
+# Release build, then the table of what each program costs over the tools it drives.
+bench: deps
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-release
+	python3 bench/bench.py build-release
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-release
