@@ -37,14 +37,35 @@ void write_err(std::string_view text) {
     std::fflush(stderr);
 }
 
+termios terminal_before_pause{};
+
+// Ctrl+C at the pause still ends the program, but must not leave the terminal without echo.
+void restore_terminal_and_end(int signal_number) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_pause);
+    raise(signal_number);  // the handler was reset, so this ends the program as before
+}
+
+// Installs the restoring handler where the keyboard signal would end the program.
+void restore_terminal_on(int signal_number, struct sigaction& saved) {
+    sigaction(signal_number, nullptr, &saved);
+    if (saved.sa_handler != SIG_DFL) return;
+    struct sigaction restore {};
+    restore.sa_handler = restore_terminal_and_end;
+    restore.sa_flags = SA_RESETHAND;
+    sigemptyset(&restore.sa_mask);
+    sigaction(signal_number, &restore, nullptr);
+}
+
 void pause() {
     write_out("请按任意键继续. . . ");
     std::fflush(stdout);
     char key = 0;
-    termios saved{};
-    bool raw = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    bool raw = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal_before_pause) == 0;
+    struct sigaction saved_int {}, saved_quit {};
     if (raw) {
-        termios keypress = saved;
+        restore_terminal_on(SIGINT, saved_int);
+        restore_terminal_on(SIGQUIT, saved_quit);
+        termios keypress = terminal_before_pause;
         keypress.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         keypress.c_cc[VMIN] = 1;
         keypress.c_cc[VTIME] = 0;
@@ -52,7 +73,11 @@ void pause() {
     }
     while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
-    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (raw) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_pause);
+        sigaction(SIGINT, &saved_int, nullptr);
+        sigaction(SIGQUIT, &saved_quit, nullptr);
+    }
     write_out("\n");
     std::fflush(stdout);
 }
@@ -71,14 +96,17 @@ bool is_executable_file(const std::string& path) {
 // The current directory first, then each entry of PATH, as the Windows interpreter looks.
 std::string find_program(const std::string& name) {
     if (name.find('/') != std::string::npos) return is_executable_file(name) ? name : "";
-    if (is_executable_file("./" + name)) return "./" + name;
+    std::string here = "./";
+    here += name;
+    if (is_executable_file(here)) return here;
     const char* path = std::getenv("PATH");
     std::string_view entries = path ? path : "";
     while (true) {
         std::size_t colon = entries.find(':');
-        std::string dir(entries.substr(0, colon));
-        if (dir.empty()) dir = ".";
-        std::string candidate = dir + "/" + name;
+        std::string_view dir = entries.substr(0, colon);
+        std::string candidate(dir.empty() ? std::string_view(".") : dir);
+        candidate += '/';
+        candidate += name;
         if (is_executable_file(candidate)) return candidate;
         if (colon == std::string_view::npos) return "";
         entries.remove_prefix(colon + 1);

@@ -118,7 +118,9 @@ class RealAdbServer:
     def __init__(self):
         self.adb = shutil.which("adb", path="/usr/bin:/usr/local/bin:" + os.environ.get("PATH", ""))
         self.port = free_port()
-        self.env = {"ANDROID_ADB_SERVER_PORT": str(self.port), "HOME": tempfile.mkdtemp(prefix="adbhome-")}
+        home = tempfile.mkdtemp(prefix="adbhome-")
+        # TMPDIR too: the server writes its log there, which parallel servers must not share.
+        self.env = {"ANDROID_ADB_SERVER_PORT": str(self.port), "HOME": home, "TMPDIR": home}
 
     def __enter__(self):
         subprocess.run([self.adb, "start-server"], env={**os.environ, **self.env},

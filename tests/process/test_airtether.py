@@ -1,0 +1,71 @@
+import unittest
+
+from harness import CLOSE, OPEN, PAUSE, ProcessTest, RealAdbServer, free_port, marker, not_found
+
+USAGE = "用法: airtether <目标前半部分> <目标后半部分>\n"
+
+
+def message(target):
+    return "\n尝试连接到" + target + "中(注意:可能不适用于Android11及以上的设备)......\n\n"
+
+
+def transcript(target, adb_said):
+    return OPEN + message(target) + adb_said + "\n" + CLOSE + PAUSE
+
+
+class Airtether(ProcessTest):
+    def test_target_is_the_two_parts_joined(self):
+        cases = [
+            # arguments, joined target
+            (["192.0.2.10", ":37"], "192.0.2.10:37"),
+            (["192.0.2.10:", "37"], "192.0.2.10:37"),
+            (["192.0.2.10", ":37", "surplus"], "192.0.2.10:37"),
+            (["192.0.2.10:37", ""], "192.0.2.10:37"),
+            (["", "192.0.2.10:37"], "192.0.2.10:37"),
+            (["my phone", ":5555"], "my phone:5555"),
+            (["192.0.2.10", ": 37"], "192.0.2.10: 37"),
+            (["a\"b", "c\\"], "a\"bc\\"),
+            (["a&b", "%c%"], "a&b%c%"),
+            (["", ""], ""),
+        ]
+        for args, target in cases:
+            with self.subTest(args=args):
+                self.assertRun(self.run_program("airtether", *args),
+                               transcript(target, marker("adb", "connect", target)))
+
+    def test_too_few_arguments_print_usage(self):
+        for args in ([], ["192.0.2.10:37"]):
+            with self.subTest(args=args):
+                self.assertRun(self.run_program("airtether", *args), OPEN + CLOSE + PAUSE,
+                               err=USAGE, status=2)
+
+    def test_failing_or_missing_adb_still_ends_normally(self):
+        run = self.run_program("airtether", "192.0.2.10", ":37", env={"STANDIN_ADB_STATUS": "1"})
+        self.assertRun(run, transcript("192.0.2.10:37", marker("adb", "connect", "192.0.2.10:37")))
+        self.scratch = type(self.scratch)(tools=())
+        self.addCleanup(self.scratch.close)
+        self.assertRun(self.run_program("airtether", "192.0.2.10", ":37"),
+                       transcript("192.0.2.10:37", ""), err=not_found("adb"))
+
+    def test_line_break_is_refused_before_the_message(self):
+        for args in (["192.0.2.10\n", ":37"], ["192.0.2.10", ":\r37"]):
+            with self.subTest(args=args):
+                run = self.run_program("airtether", *args)
+                self.assertEqual(run.out, OPEN + CLOSE + PAUSE)
+                self.assertIn("换行符", run.err)
+                self.assertNotIn("<adb>", run.out + run.err)
+                self.assertEqual(run.status, 2)
+
+
+class AirtetherWithRealAdb(ProcessTest):
+    def test_refused_connection_is_reported_by_adb(self):
+        port = free_port()  # bound and released on loopback: nothing listens there
+        target = f"127.0.0.1:{port}"
+        with RealAdbServer() as server:
+            run = self.run_program("airtether", "127.0.0.1:", str(port),
+                                   env=server.env, path=server.path(), merge=True)
+        self.assertRun(run, transcript(target, f"failed to connect to '{target}': Connection refused\n"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,203 @@
+import errno
+import os
+import select
+import signal
+import termios
+import time
+import unittest
+
+from harness import BIN, PAUSE, TARGET, ProcessTest, marker, not_found
+
+TITLE = "ADB Shell\n(输入exit退出)\n"
+
+
+def named_title(serial):
+    return "\"" + serial + "\"的Shell\n(输入exit退出)\n"
+
+
+class Conchline(ProcessTest):
+    # Without a terminal the clearing writes nothing, so the title is the first text.
+    def test_forms(self):
+        cases = [
+            # arguments, title, adb arguments
+            ([], TITLE, ["shell"]),
+            (["DEV01"], named_title("DEV01"), ["-s", "DEV01", "shell"]),
+            (["DEV01", "surplus", "more"], named_title("DEV01"), ["-s", "DEV01", "shell"]),
+            (["192.0.2.10:5555"], named_title("192.0.2.10:5555"), ["-s", "192.0.2.10:5555", "shell"]),
+            (["my dev"], named_title("my dev"), ["-s", "my dev", "shell"]),
+            (["a&b"], named_title("a&b"), ["-s", "a&b", "shell"]),
+            (["x\"y%z"], named_title("x\"y%z"), ["-s", "x\"y%z", "shell"]),
+            ([""], named_title(""), ["-s", "", "shell"]),
+        ]
+        for args, title, adb_args in cases:
+            with self.subTest(args=args):
+                self.assertRun(self.run_program("conchline", *args), title + marker("adb", *adb_args) + PAUSE)
+
+    def test_keyboard_input_goes_to_adb(self):
+        run = self.run_program("conchline", "DEV01", stdin=b"getprop ro.product.model\n",
+                               env={"STANDIN_ADB_READ_LINE": "1"})
+        self.assertRun(run, named_title("DEV01") + marker("adb", "-s", "DEV01", "shell")
+                       + "adb read: getprop ro.product.model\n" + PAUSE)
+
+    def test_shell_failure_or_missing_adb_still_pauses(self):
+        run = self.run_program("conchline", env={"STANDIN_ADB_STATUS": "1"})
+        self.assertRun(run, TITLE + marker("adb", "shell") + PAUSE)
+        self.scratch = type(self.scratch)(tools=())
+        self.addCleanup(self.scratch.close)
+        self.assertRun(self.run_program("conchline", "DEV01"), named_title("DEV01") + PAUSE,
+                       err=not_found("adb"))
+
+    def test_line_break_in_serial_is_refused_and_pauses(self):
+        run = self.run_program("conchline", "DEV\n01")
+        self.assertEqual(run.out, PAUSE)
+        self.assertIn("换行符", run.err)
+        self.assertNotIn("<adb>", run.out + run.err)
+        self.assertEqual(run.status, 2)
+
+
+CLEAR = "\x1b[H\x1b[2J\x1b[3J"
+
+
+class Terminal:
+    """A program on a pseudo-terminal of its own, as in a console window: it is the session
+    leader with the terminal as its controlling terminal, so Ctrl+C becomes SIGINT for it and
+    for the tools it runs."""
+
+    def __init__(self, test, program, *args, env):
+        self.master, self.slave = os.openpty()
+        attrs = termios.tcgetattr(self.slave)
+        attrs[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.ECHOCTL
+        attrs[1] |= termios.OPOST | termios.ONLCR
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        path = os.path.join(os.path.abspath(BIN), program)
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.close(self.master)
+                os.login_tty(self.slave)
+                # A console starts programs with Ctrl+C at its default effect.
+                signal.signal(signal.SIGINT, signal.SIG_DFL)
+                signal.signal(signal.SIGQUIT, signal.SIG_DFL)
+                os.chdir(test.scratch.work)
+                os.execve(path, [path, *args], env)
+            finally:
+                os._exit(127)
+        self.seen = b""
+        self.status = None
+        test.addCleanup(self.close)
+
+    def read_until(self, text, timeout=10):
+        wanted = text.encode("utf-8")
+        deadline = time.monotonic() + timeout
+        while wanted not in self.seen:
+            left = deadline - time.monotonic()
+            if left <= 0 or not self._read(left):
+                raise AssertionError(f"no {text!r} on the terminal; it shows {self.seen!r}")
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            self.seen += os.read(self.master, 4096)
+        except OSError as e:
+            if e.errno != errno.EIO:
+                raise
+            return False
+        return True
+
+    def type(self, text):
+        os.write(self.master, text.encode("utf-8"))
+
+    def waits_for_one_key(self, timeout=10):
+        """True once the terminal is in the mode that hands over single unechoed keys."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            lflag = termios.tcgetattr(self.slave)[3]
+            if not lflag & (termios.ICANON | termios.ECHO):
+                return True
+            time.sleep(0.01)
+        return False
+
+    def running(self):
+        pid, status = os.waitpid(self.pid, os.WNOHANG)
+        if pid:
+            self.status = os.waitstatus_to_exitcode(status)
+        return not pid
+
+    def finish(self, timeout=10):
+        deadline = time.monotonic() + timeout
+        while self.status is None and self.running():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"still running; the terminal shows {self.seen!r}")
+            time.sleep(0.01)
+        while self._read(0.1):
+            pass
+        return self.status
+
+    def transcript(self):
+        return self.seen.decode("utf-8", "surrogateescape").replace("\r\n", "\n")
+
+    def close(self):
+        if self.status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+            except ChildProcessError:
+                pass
+        os.close(self.master)
+        os.close(self.slave)
+
+
+@unittest.skipIf(TARGET != "posix", "pseudo-terminals are POSIX")
+class ConchlineOnTerminal(ProcessTest):
+    def start(self, *args):
+        env = {"PATH": self.scratch.tools, "LANG": "C.UTF-8", "STANDIN_ADB_READ_LINE": "1"}
+        return Terminal(self, "conchline", *args, env=env)
+
+    def end_pause(self, term, key="x", status=0):
+        """One key, with no Enter after it, ends the pause."""
+        self.assertTrue(term.waits_for_one_key(), term.seen)
+        self.assertTrue(term.running(), "the pause did not wait for a key")
+        term.type(key)
+        self.assertEqual(term.finish(), status)
+        lflag = termios.tcgetattr(term.slave)[3]
+        self.assertTrue(lflag & termios.ICANON and lflag & termios.ECHO, "terminal mode not restored")
+
+    def test_typed_line_reaches_adb_then_one_key_ends_the_pause(self):
+        cases = [
+            ([], TITLE, ["shell"]),
+            (["DEV01"], named_title("DEV01"), ["-s", "DEV01", "shell"]),
+        ]
+        for args, title, adb_args in cases:
+            with self.subTest(args=args):
+                term = self.start(*args)
+                term.read_until(marker("adb", *adb_args).replace("\n", "\r\n"))
+                term.type("ls /sdcard\r")
+                term.read_until("请按任意键继续. . . ")
+                self.end_pause(term)
+                # The terminal echoes the typed line; adb reads it without the line end.
+                self.assertEqual(term.transcript(),
+                                 CLEAR + title + marker("adb", *adb_args) + "ls /sdcard\n"
+                                 + "adb read: ls /sdcard\n" + PAUSE)
+
+    def test_ctrl_c_ends_adb_and_the_pause_still_comes(self):
+        term = self.start()
+        term.read_until(marker("adb", "shell").replace("\n", "\r\n"))
+        term.type("\x03")
+        term.read_until("请按任意键继续. . . ")
+        self.end_pause(term)
+        self.assertEqual(term.transcript(), CLEAR + TITLE + marker("adb", "shell") + "^C" + PAUSE)
+
+    def test_ctrl_c_at_the_pause_ends_conchline_and_restores_the_terminal(self):
+        term = self.start()
+        term.read_until(marker("adb", "shell").replace("\n", "\r\n"))
+        term.type("exit\r")
+        term.read_until("请按任意键继续. . . ")
+        self.end_pause(term, key="\x03", status=-signal.SIGINT)
+        self.assertEqual(term.transcript(), CLEAR + TITLE + marker("adb", "shell") + "exit\n"
+                         + "adb read: exit\n" + "请按任意键继续. . . ")
+
+
+if __name__ == "__main__":
+    unittest.main()

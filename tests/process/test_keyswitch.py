@@ -1,0 +1,78 @@
+import unittest
+
+from harness import CLOSE, OPEN, PAUSE, ProcessTest, RealAdbServer, Scratch, marker, not_found
+
+USAGE = "用法: keyswitch [设备序列号] <输入法ID>\n"
+
+
+def message(serial, identifier):
+    """The one line keyswitch writes; serial None is the default form."""
+    if serial is None:
+        return "\n尝试激活输入法: \"" + identifier + "\"\n\n"
+    return "\n尝试激活设备\"" + serial + "\"的输入法: \"" + identifier + "\"\n\n"
+
+
+def transcript(serial, identifier, adb_runs=True):
+    selector = [] if serial is None else ["-s", serial]
+    enable = marker("adb", *selector, "shell", "ime", "enable", identifier) if adb_runs else ""
+    set_ = marker("adb", *selector, "shell", "ime", "set", identifier) if adb_runs else ""
+    return OPEN + message(serial, identifier) + enable + "\n" + set_ + CLOSE + PAUSE
+
+
+class Keyswitch(ProcessTest):
+    def test_forms_and_values(self):
+        ime = "com.example.ime/.Service"
+        cases = [
+            # arguments, serial (None: default form), identifier, adb status
+            (["IME1"], None, "IME1", "0"),
+            (["DEV01"], None, "DEV01", "0"),
+            ([ime], None, ime, "0"),
+            (["DEV01", "IME1"], "DEV01", "IME1", "0"),
+            (["DEV01", "IME1", "surplus"], "DEV01", "IME1", "0"),
+            (["DEV01", "IME1", "line\nbreak"], "DEV01", "IME1", "0"),
+            ([""], None, "", "0"),
+            (["", ""], "", "", "0"),
+            (["my dev", "a&b ime"], "my dev", "a&b ime", "0"),
+            (["x\"y", "50%!"], "x\"y", "50%!", "0"),
+            (["IME1"], None, "IME1", "1"),
+            (["DEV01", ime], "DEV01", ime, "255"),
+        ]
+        for args, serial, identifier, adb_status in cases:
+            with self.subTest(args=args, adb_status=adb_status):
+                run = self.run_program("keyswitch", *args, env={"STANDIN_ADB_STATUS": adb_status})
+                self.assertRun(run, transcript(serial, identifier))
+
+    def test_no_argument_prints_usage_between_the_banners(self):
+        self.assertRun(self.run_program("keyswitch"), OPEN + CLOSE + PAUSE, err=USAGE, status=2)
+
+    def test_line_feed_is_refused_before_anything_runs(self):
+        for args in (["IME\n1"], ["DEV01", "IME1\r"], ["DEV\n01", "IME1"]):
+            with self.subTest(args=args):
+                run = self.run_program("keyswitch", *args)
+                self.assertEqual(run.out, OPEN + CLOSE + PAUSE)
+                self.assertIn("换行符", run.err)
+                self.assertEqual(run.status, 2)
+
+    def test_missing_adb_both_commands_still_run(self):
+        self.scratch = Scratch(tools=())
+        self.addCleanup(self.scratch.close)
+        for args, serial in ((["IME1"], None), (["DEV01", "IME1"], "DEV01")):
+            with self.subTest(args=args):
+                self.assertRun(self.run_program("keyswitch", *args),
+                               transcript(serial, "IME1", adb_runs=False), err=not_found("adb") * 2)
+
+
+class KeyswitchWithRealAdb(ProcessTest):
+    def test_no_device_error_shows_for_enable_and_set(self):
+        with RealAdbServer() as server:
+            run = self.run_program("keyswitch", "IME1", env=server.env, path=server.path(), merge=True)
+        self.assertEqual(run.status, 0)
+        head, tail = OPEN + message(None, "IME1"), CLOSE + PAUSE
+        self.assertTrue(run.out.startswith(head), run.out)
+        self.assertTrue(run.out.endswith(tail), run.out)
+        said = r"[^\n]*(no devices|device .*not found)[^\n]*\n"
+        self.assertRegex(run.out[len(head):-len(tail)], r"\A" + said + r"\n" + said + r"\Z")
+
+
+if __name__ == "__main__":
+    unittest.main()

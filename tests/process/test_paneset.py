@@ -1,0 +1,77 @@
+import unittest
+
+from harness import ProcessTest, RealAdbServer, Scratch, marker, not_found
+
+USAGE = "用法: paneset [设备序列号] <宽> <高>\n"
+
+
+def message(serial, width, height):
+    """What paneset writes after the command; serial None is the default form."""
+    head = "\n更改分辨率为" if serial is None else "\n更改指定设备\"" + serial + "\"的分辨率为"
+    return head + "\n\n宽:" + width + "\n高:" + height + "\n"
+
+
+def selector(serial):
+    return [] if serial is None else ["-s", serial]
+
+
+class Paneset(ProcessTest):
+    def test_forms_and_values(self):
+        cases = [
+            # arguments, serial (None: default form), width, height, the size adb receives
+            (["540", "960"], None, "540", "960", "540x960"),
+            (["DEV01", "540"], None, "DEV01", "540", "DEV01x540"),
+            (["DEV01", "540", "960"], "DEV01", "540", "960", "540x960"),
+            (["S", "W", "H", "P", "Q"], "S", "W", "H", "WxH"),
+            (["S", "W", "H", "line\nbreak"], "S", "W", "H", "WxH"),
+            (["abc", "960"], None, "abc", "960", "abcx960"),
+            (["", "960"], None, "", "960", "x960"),
+            (["540", ""], None, "540", "", "540x"),
+            (["5 40", "9&60"], None, "5 40", "9&60", "5 40x9&60"),
+            (["my dev&1", "540", "9\"6%0"], "my dev&1", "540", "9\"6%0", "540x9\"6%0"),
+            (["", "1\\", "2\\"], "", "1\\", "2\\", "1\\x2\\"),
+        ]
+        for args, serial, width, height, size in cases:
+            with self.subTest(args=args):
+                expected = marker("adb", *selector(serial), "shell", "wm", "size", size)
+                expected += message(serial, width, height)
+                self.assertRun(self.run_program("paneset", *args), expected)
+
+    def test_adb_failure_changes_nothing(self):
+        run = self.run_program("paneset", "540", "960", env={"STANDIN_ADB_STATUS": "255"})
+        self.assertRun(run, marker("adb", "shell", "wm", "size", "540x960") + message(None, "540", "960"))
+
+    def test_too_few_arguments_print_usage(self):
+        for args in ([], ["540"]):
+            with self.subTest(args=args):
+                self.assertRun(self.run_program("paneset", *args), "", err=USAGE, status=2)
+
+    def test_line_feed_is_refused_before_anything_runs(self):
+        for args in (["54\n0", "960"], ["540", "960\r"], ["DEV\n01", "540", "960"]):
+            with self.subTest(args=args):
+                run = self.run_program("paneset", *args)
+                self.assertEqual(run.out, "")
+                self.assertIn("换行符", run.err)
+                self.assertEqual(run.status, 2)
+
+    def test_missing_adb_message_still_comes(self):
+        self.scratch = Scratch(tools=())
+        self.addCleanup(self.scratch.close)
+        for args, serial in ((["540", "960"], None), (["DEV01", "540", "960"], "DEV01")):
+            with self.subTest(args=args):
+                self.assertRun(self.run_program("paneset", *args), message(serial, "540", "960"),
+                               err=not_found("adb"))
+
+
+class PanesetWithRealAdb(ProcessTest):
+    def test_no_device_error_shows_above_the_message(self):
+        with RealAdbServer() as server:
+            run = self.run_program("paneset", "540", "960", env=server.env, path=server.path(), merge=True)
+        self.assertEqual(run.status, 0)
+        tail = message(None, "540", "960")
+        self.assertTrue(run.out.endswith(tail), run.out)
+        self.assertRegex(run.out[:-len(tail)], r"\A[^\n]*(no devices|device .*not found)[^\n]*\n\Z")
+
+
+if __name__ == "__main__":
+    unittest.main()

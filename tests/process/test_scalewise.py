@@ -1,0 +1,88 @@
+import unittest
+
+from harness import ProcessTest, RealAdbServer, Scratch, marker, not_found
+
+USAGE = "用法: scalewise [设备序列号] <DPI数值|reset>\n"
+
+
+def message(serial, value, reset=False):
+    """The closing message; serial None is the default form."""
+    if serial is None:
+        return "\n已重置DPI。\n" if reset else "\n更改DPI数值： " + value + "\n"
+    if reset:
+        return "\n已重置指定设备\"" + serial + "\"的DPI。\n"
+    return "\n更改指定设备\"" + serial + "\"的DPI数值： " + value + "\n"
+
+
+def adb_args(serial, value):
+    return ([] if serial is None else ["-s", serial]) + ["shell", "wm", "density", value]
+
+
+class Scalewise(ProcessTest):
+    def test_forms_and_values(self):
+        cases = [
+            # arguments, the echoed command line, serial (None: default form), value, resets
+            (["320"], "adb shell wm density 320", None, "320", False),
+            (["reset"], "adb shell wm density reset", None, "reset", True),
+            (["RESET"], "adb shell wm density RESET", None, "RESET", False),
+            (["Reset"], "adb shell wm density Reset", None, "Reset", False),
+            (["reset "], "adb shell wm density \"reset \"", None, "reset ", False),
+            ([" reset"], "adb shell wm density \" reset\"", None, " reset", False),
+            (["DEV01"], "adb shell wm density DEV01", None, "DEV01", False),
+            (["abc"], "adb shell wm density abc", None, "abc", False),
+            ([""], "adb shell wm density \"\"", None, "", False),
+            (["DEV01", "320"], "adb -s DEV01 shell wm density 320", "DEV01", "320", False),
+            (["DEV01", "reset"], "adb -s DEV01 shell wm density reset", "DEV01", "reset", True),
+            (["DEV01", "RESET"], "adb -s DEV01 shell wm density RESET", "DEV01", "RESET", False),
+            (["S", "V", "X"], "adb -s S shell wm density V", "S", "V", False),
+            (["S", "V", "line\nbreak"], "adb -s S shell wm density V", "S", "V", False),
+            (["my dev", "3&2"], "adb -s \"my dev\" shell wm density \"3&2\"", "my dev", "3&2", False),
+            (["a\"b", "c d\\"], "adb -s ^\"a\\^\"b^\" shell wm density \"c d\\\\\"", "a\"b", "c d\\", False),
+            (["", "reset"], "adb -s \"\" shell wm density reset", "", "reset", True),
+        ]
+        for args, line, serial, value, reset in cases:
+            with self.subTest(args=args):
+                expected = line + "\n" + marker("adb", *adb_args(serial, value)) + message(serial, value, reset)
+                self.assertRun(self.run_program("scalewise", *args), expected)
+
+    def test_adb_failure_changes_nothing(self):
+        run = self.run_program("scalewise", "reset", env={"STANDIN_ADB_STATUS": "1"})
+        self.assertRun(run, "adb shell wm density reset\n" + marker("adb", *adb_args(None, "reset"))
+                       + message(None, "reset", True))
+
+    def test_no_argument_prints_usage(self):
+        self.assertRun(self.run_program("scalewise"), "", err=USAGE, status=2)
+
+    def test_line_feed_is_refused_before_anything_runs(self):
+        for args in (["32\n0"], ["DEV01", "reset\r"], ["DEV\n01", "320"]):
+            with self.subTest(args=args):
+                run = self.run_program("scalewise", *args)
+                self.assertEqual(run.out, "")
+                self.assertIn("换行符", run.err)
+                self.assertEqual(run.status, 2)
+
+    def test_missing_adb_line_and_message_still_come(self):
+        self.scratch = Scratch(tools=())
+        self.addCleanup(self.scratch.close)
+        cases = [
+            (["320"], "adb shell wm density 320\n" + message(None, "320")),
+            (["DEV01", "reset"], "adb -s DEV01 shell wm density reset\n" + message("DEV01", "reset", True)),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                self.assertRun(self.run_program("scalewise", *args), expected, err=not_found("adb"))
+
+
+class ScalewiseWithRealAdb(ProcessTest):
+    def test_no_device_error_shows_between_line_and_message(self):
+        with RealAdbServer() as server:
+            run = self.run_program("scalewise", "320", env=server.env, path=server.path(), merge=True)
+        self.assertEqual(run.status, 0)
+        head, tail = "adb shell wm density 320\n", message(None, "320")
+        self.assertTrue(run.out.startswith(head), run.out)
+        self.assertTrue(run.out.endswith(tail), run.out)
+        self.assertRegex(run.out[len(head):-len(tail)], r"\A[^\n]*(no devices|device .*not found)[^\n]*\n\Z")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,32 @@
+// airtether: asks adb to connect to a device over the network. The target is argument 1
+// followed directly by argument 2, so the caller decides where the separator goes.
+#include "command.hpp"
+#include "console.hpp"
+#include "program.hpp"
+
+#include <string>
+
+namespace {
+
+void connect_to_device(const std::string& first_part, const std::string& second_part) {
+    const std::string target = first_part + second_part;
+    frame::write("\n尝试连接到");
+    frame::write(target);
+    frame::write("中(注意:可能不适用于Android11及以上的设备)......\n");
+    frame::end_line();
+    // The joined text is one value: quoting the parts apart could split the target.
+    frame::run_command("adb connect " + frame::quote_value(target));
+    frame::end_line();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const frame::program_shape shape{
+        .banners = true, .pause = true, .usage = "用法: airtether <目标前半部分> <目标后半部分>"};
+    return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
+        const std::string first_part = args[1];
+        const std::string second_part = args[2];
+        connect_to_device(first_part, second_part);
+    });
+}
