@@ -24,7 +24,9 @@ PAUSE = "请按任意键继续. . . "
 
 
 def say(text):
-    return "printf '%s' '" + text.replace("'", "'\\''") + "'"
+    """printf of the text, on one line: the driver reads one script per line."""
+    text = text.replace("\\", "\\\\").replace("%", "%%").replace("'", "'\\''").replace("\n", "\\n")
+    return "printf '" + text + "'"
 
 
 def pause():
@@ -120,6 +122,7 @@ def drive(rows, cwd, env, reps):
         lines.append(f"case {name}")
         lines.append("program " + "\t".join([os.path.join(BIN, name.split()[0]), *args]))
         lines += ["floor " + "\t".join(command) for command in floor]
+        assert "\n" not in text, name
         lines.append("script " + text)
     out = subprocess.run([DRIVER, str(reps)], input="\n".join(lines) + "\n", text=True, cwd=cwd, env=env,
                          capture_output=True, check=True).stdout
