@@ -4,13 +4,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace frame::interpreter {
 
@@ -131,28 +128,27 @@ int run_program(const std::vector<std::string>& args) {
     sigaction(SIGINT, &ignore, &saved_int);
     sigaction(SIGQUIT, &ignore, &saved_quit);
 
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    if (saved_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
-    if (saved_quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
+    // vfork, not posix_spawn or fork: the child only resets the two signals and starts the
+    // tool, and this is measurably the cheapest way to start one.
+    const std::string failure = "'" + args[0] + "' 无法启动。\n";
+    pid_t pid = vfork();
+    if (pid == 0) {
+        if (saved_int.sa_handler != SIG_IGN) signal(SIGINT, SIG_DFL);
+        if (saved_quit.sa_handler != SIG_IGN) signal(SIGQUIT, SIG_DFL);
+        execv(path.c_str(), argv.data());
+        if (write(STDERR_FILENO, failure.data(), failure.size()) < 0) _exit(127);
+        _exit(127);
+    }
     int status = 0;
-    if (rc == 0) {
+    if (pid > 0) {
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGQUIT, &saved_quit, nullptr);
 
-    if (rc != 0) {
-        write_err("'" + args[0] + "' 无法启动。\n");
+    if (pid < 0) {
+        write_err(failure);
         return 127;
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
