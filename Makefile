@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test bench clean
+.PHONY: all deps build test demo bench clean
 
 all: build
 
@@ -15,6 +15,10 @@ build: deps
 
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+
+# Signs a sample APK with a fresh test key and verifies it (scripts/demo.sh).
+demo: build
+	scripts/demo.sh $(BUILD)
 
 # Release build, then the table of what each program costs over the tools it drives.
 bench: deps

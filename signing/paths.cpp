@@ -1,0 +1,97 @@
+#include "signing.hpp"
+
+#include <algorithm>
+
+#include "platform.hpp"
+
+namespace signing {
+
+namespace {
+
+// Calls visit(offset, character) for each character, a character being one or two bytes.
+template <typename Visit>
+void for_each_char(std::string_view text, frame::CharLength char_length, Visit visit) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = char_length(static_cast<unsigned char>(text[i]));
+        if (n < 1 || i + n > text.size()) n = 1;
+        visit(i, text.substr(i, n));
+        i += n;
+    }
+}
+
+bool is_separator(std::string_view c, bool windows) {
+    return c == "/" || (windows && c == "\\");
+}
+
+std::size_t drive_prefix_length(std::string_view path) {
+    bool letter = path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return letter && path[1] == ':' ? 2 : 0;
+}
+
+}  // namespace
+
+path_syntax native_path_syntax() {
+    return {frame::platform::path_separator == '\\', frame::platform::char_length};
+}
+
+std::string package_file_name(std::string_view package_path, frame::CharLength char_length) {
+    std::size_t start = drive_prefix_length(package_path);
+    for_each_char(package_path, char_length, [&](std::size_t at, std::string_view c) {
+        if (is_separator(c, true)) start = at + 1;
+    });
+    return std::string(package_path.substr(start));
+}
+
+std::string aligned_copy(std::string_view package_path, const path_syntax& syntax) {
+    return std::string("align") + (syntax.windows ? '\\' : '/') +
+           package_file_name(package_path, syntax.char_length);
+}
+
+std::string output_folder(std::string_view output_path, const path_syntax& syntax) {
+    // Scanning forwards: from the end a trail byte 0x5C would look like a backslash.
+    std::size_t root_end = syntax.windows ? drive_prefix_length(output_path) : 0;
+    bool in_root = true;
+    bool after_separator = false;
+    bool any_separator = false;
+    std::size_t last_run = 0;  // where the last run of separators starts
+    for_each_char(output_path, syntax.char_length, [&](std::size_t at, std::string_view c) {
+        bool separator = is_separator(c, syntax.windows);
+        if (at < root_end) return;
+        if (in_root && separator) {
+            root_end = at + 1;
+        } else {
+            in_root = false;
+        }
+        if (separator && !after_separator) last_run = at;
+        any_separator = any_separator || separator;
+        after_separator = separator;
+    });
+    if (!any_separator) return "";
+    return std::string(output_path.substr(0, std::max(last_run, root_end)));
+}
+
+std::string quoted_form(std::string_view path, frame::CharLength char_length) {
+    std::string quoted = "\"";
+    bool live = false;
+    for_each_char(path, char_length, [&](std::size_t, std::string_view c) {
+        if (c == "\\" || c == "\"") quoted += '\\';
+        if (c == "\"" || c == "%" || c == "!") live = true;
+        quoted += c;
+    });
+    quoted += '"';
+    return live ? frame::escape_for_interpreter(quoted, char_length) : quoted;
+}
+
+std::string align_command(std::string_view package_path, std::string_view aligned,
+                          frame::CharLength char_length) {
+    return "zipalign -v 4 " + frame::quote_value(package_path, char_length) + " " +
+           quoted_form(aligned, char_length);
+}
+
+std::string sign_command(std::string_view output_path, std::string_view aligned,
+                         frame::CharLength char_length) {
+    return "java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem --out " +
+           frame::quote_value(output_path, char_length) + " " + quoted_form(aligned, char_length);
+}
+
+}  // namespace signing

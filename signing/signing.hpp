@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "command.hpp"
+
+// Aligning and signing an APK with the test key (testkey.pk8, testkey.x509.pem).
+namespace signing {
+
+// How a file system reads a path. Windows separates at '\' and '/' and knows drive
+// prefixes such as "D:"; elsewhere only '/' separates. char_length keeps the trail byte of
+// a double-byte character from being taken for a separator or a quote.
+struct path_syntax {
+    bool windows;
+    frame::CharLength char_length;
+};
+
+path_syntax native_path_syntax();
+
+// What follows the last '\' or '/' (both on every platform: the package may be named the
+// Windows way), or without one the path less a leading drive prefix. Empty when the path
+// ends in a separator.
+std::string package_file_name(std::string_view package_path, frame::CharLength char_length);
+
+// The folder align joined with the package file name by the platform's separator.
+std::string aligned_copy(std::string_view package_path, const path_syntax& syntax);
+
+// The output path less its last component and the separators before it; a root such as
+// D:\ or / stays whole. Empty for a bare file name.
+std::string output_folder(std::string_view output_path, const path_syntax& syntax);
+
+// The aligned copy as both command lines carry it: in double quotes, with a backslash before
+// each backslash and quote, and carets when it holds '"', '%' or '!'.
+std::string quoted_form(std::string_view path, frame::CharLength char_length);
+
+std::string align_command(std::string_view package_path, std::string_view aligned,
+                          frame::CharLength char_length);
+std::string sign_command(std::string_view output_path, std::string_view aligned,
+                         frame::CharLength char_length);
+
+// Aligns the package into align, signs it into the output path and says whether that
+// worked. Returns the output path on success, else empty text. Throws
+// frame::file_system_error when a folder operation fails.
+std::string sign_package(std::string package_path, std::string output_path);
+
+// File steps that name their operation in a frame::file_system_error.
+bool path_exists(const std::string& path);  // "exists"; a path that cannot be there is absent
+void remove_file(const std::string& path);  // "remove"; a file that is not there is no error
+
+}  // namespace signing

@@ -1,0 +1,118 @@
+"""What the signing pipeline writes with the stand-in tools, and the real tools that sign
+and verify a package: a test key pair and a sample APK made by the repo's own scripts."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+from harness import SEP, marker
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+APKSIGNER_JAR = os.environ.get("APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
+
+
+def aligned(name):
+    return "align" + SEP + name
+
+
+def received(path):
+    """What a tool receives for the quoted aligned copy: each backslash doubled."""
+    return path.replace("\\", "\\\\")
+
+
+def zipalign_run(package, name):
+    return marker("zipalign", "-v", "4", package, received(aligned(name)))
+
+
+def java_run(output, name):
+    return marker("java", "-jar", "apksigner.jar", "sign", "--key", "testkey.pk8",
+                  "--cert", "testkey.x509.pem", "--out", output, received(aligned(name)))
+
+
+def report(package, ok):
+    """From the end of the sign command's output to the end of the signing operation."""
+    return "\n\n" + package + (" --签名成功! " if ok else " --签名失败! ") + "\n\n"
+
+
+def first_line(package):
+    return "\n开始签名\"" + package + "\"。\n"
+
+
+def signing(package, output, name, ok=True):
+    """The signing operation with both stand-ins run."""
+    return first_line(package) + zipalign_run(package, name) + "\n" + java_run(output, name) + report(package, ok)
+
+
+def fs_error(operation, path, errno_code):
+    return f"文件系统错误: {operation} \"{path}\": {os.strerror(errno_code)}\n"
+
+
+def put(root, files):
+    """Makes files (bytes) and folders (None) under root; names use '/'."""
+    for name, content in files.items():
+        path = os.path.join(root, *name.split("/"))
+        if content is None:
+            os.makedirs(path, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+
+
+def tree(root):
+    """Every entry under root: folders end in '/', files map to their content."""
+    found = {}
+    for here, dirs, files in os.walk(root):
+        rel = os.path.relpath(here, root).replace(os.sep, "/")
+        prefix = "" if rel == "." else rel + "/"
+        for d in dirs:
+            found[prefix + d + "/"] = None
+        for f in files:
+            with open(os.path.join(here, f), "rb") as fh:
+                found[prefix + f] = fh.read()
+    return found
+
+
+def link_real_tools(tools_dir, *names):
+    for name in names:
+        real = shutil.which(name)
+        if real is None:
+            raise RuntimeError(f"{name} is missing; scripts/install-deps.sh installs it")
+        os.symlink(real, os.path.join(tools_dir, name))
+
+
+class SigningMaterial:
+    """A fresh test key pair and a sample APK, made once by scripts/make-test-key.sh and
+    scripts/make-sample-apk.sh."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="suite-key-")
+        scripts = os.path.join(REPO, "scripts")
+        subprocess.run([os.path.join(scripts, "make-test-key.sh"), self.dir],
+                       check=True, capture_output=True, timeout=60)
+        self.sample = os.path.join(self.dir, "sample.apk")
+        subprocess.run([os.path.join(scripts, "make-sample-apk.sh"), self.sample],
+                       check=True, capture_output=True, timeout=60)
+        cert = subprocess.run(["openssl", "x509", "-in", os.path.join(self.dir, "testkey.x509.pem"),
+                               "-noout", "-fingerprint", "-sha256"],
+                              check=True, capture_output=True, text=True, timeout=60).stdout
+        self.certificate_digest = cert.strip().split("=", 1)[1].replace(":", "").lower()
+
+    def put_into(self, work):
+        """The key files, the sample APK and apksigner.jar where the programs look for them."""
+        for name in ("testkey.pk8", "testkey.x509.pem", "sample.apk"):
+            shutil.copy(os.path.join(self.dir, name), work)
+        os.symlink(APKSIGNER_JAR, os.path.join(work, "apksigner.jar"))
+
+    def verify(self, apk):
+        """apksigner's verdict on the package and the digest of the certificate it was signed with."""
+        proc = subprocess.run(["java", "-jar", APKSIGNER_JAR, "verify", "--print-certs", apk],
+                              capture_output=True, text=True, timeout=120)
+        digest = None
+        for line in proc.stdout.splitlines():
+            if line.startswith("Signer #1 certificate SHA-256 digest: "):
+                digest = line.split(": ", 1)[1].strip()
+        return proc.returncode, digest, proc.stdout + proc.stderr
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)

@@ -1,0 +1,188 @@
+import errno
+import json
+import os
+import sys
+import unittest
+
+from harness import CLOSE, OPEN, PAUSE, SEP, TARGET, ProcessTest, Scratch, marker
+from signing_support import SigningMaterial, first_line, fs_error, link_real_tools, put, report, signing, tree
+
+PACKAGE = b"package of this build"
+SIGNED = "Dist" + SEP + "Signed.apk"
+USAGE = "用法: quillpush [设备序列号] <APK路径>\n"
+
+
+def opening(message):
+    return OPEN + "\n开始签名并安装\"" + message + "\"。"
+
+
+def transcript(message, signing_said, *adb_args):
+    return opening(message) + signing_said + "\n" + marker("adb", *adb_args) + CLOSE + PAUSE
+
+
+def default_device():
+    return ("install", "-t", SIGNED)
+
+
+def named_device(serial):
+    return ("-s", serial, "install", "-t", SIGNED)
+
+
+class Quillpush(ProcessTest):
+    def start(self, files):
+        put(self.scratch.work, files)
+
+    def after(self):
+        return tree(self.scratch.work)
+
+    def test_forms(self):
+        cases = [
+            # arguments, message, package, aligned copy's name, adb arguments
+            (["demo.apk"], "demo.apk", "demo.apk", "demo.apk", default_device()),
+            (["emulator-5554"], "emulator-5554", "emulator-5554", "emulator-5554", default_device()),
+            (["DEV01", "demo.apk"], "demo.apk\"到指定设备\"DEV01", "demo.apk", "demo.apk", named_device("DEV01")),
+            (["DEV01", "apk/demo.apk", "surplus"], "apk/demo.apk\"到指定设备\"DEV01", "apk/demo.apk", "demo.apk",
+             named_device("DEV01")),
+            (["my dev&1", "my apps/demo 1.apk"], "my apps/demo 1.apk\"到指定设备\"my dev&1", "my apps/demo 1.apk",
+             "demo 1.apk", named_device("my dev&1")),
+        ]
+        for args, message, package, name, adb_args in cases:
+            with self.subTest(args=args):
+                self.setUp()
+                self.start({package: PACKAGE})
+                run = self.run_program("quillpush", *args)
+                self.assertRun(run, transcript(message, signing(package, SIGNED, name), *adb_args))
+                files = self.after()
+                self.assertEqual(sorted(k for k in files if not k.startswith(package.split("/")[0])), ["Dist/"])
+
+    def test_a_leftover_signed_package_is_never_installed(self):
+        forms = [
+            # arguments, message, adb arguments
+            (["demo.apk"], "demo.apk", default_device()),
+            (["DEV01", "demo.apk"], "demo.apk\"到指定设备\"DEV01", named_device("DEV01")),
+        ]
+        outcomes = [
+            # name, environment, signing succeeds
+            ("signing fails", {"STANDIN_JAVA_FAIL": "1"}, False),
+            ("signing works", {}, True),
+        ]
+        for args, message, adb_args in forms:
+            for name, env, ok in outcomes:
+                with self.subTest(name, args=args):
+                    self.setUp()
+                    self.start({"demo.apk": PACKAGE, "Dist/Signed.apk": b"earlier run", "Dist/Signed.apk.idsig": b"v4"})
+                    run = self.run_program("quillpush", *args, env=env)
+                    self.assertRun(run, transcript(message, signing("demo.apk", SIGNED, "demo.apk", ok), *adb_args))
+                    files = self.after()
+                    self.assertEqual(sorted(k for k in files if k.startswith("Dist")), ["Dist/"])
+                    self.assertEqual("align/" in files, not ok)
+
+    def test_signed_package_is_deleted_after_a_failed_install(self):
+        self.start({"demo.apk": PACKAGE})
+        run = self.run_program("quillpush", "DEV01", "demo.apk", env={"STANDIN_ADB_STATUS": "255"})
+        self.assertRun(run, transcript("demo.apk\"到指定设备\"DEV01", signing("demo.apk", SIGNED, "demo.apk"),
+                                       *named_device("DEV01")))
+        self.assertEqual(self.after(), {"demo.apk": PACKAGE, "Dist/": None})
+
+    def test_plain_file_named_dist_fails_the_signing_only(self):
+        self.start({"demo.apk": PACKAGE, "Dist": b"a file of the user"})
+        run = self.run_program("quillpush", "demo.apk")
+        self.assertRun(run, transcript("demo.apk", signing("demo.apk", SIGNED, "demo.apk", ok=False),
+                                       *default_device()),
+                       err="apksigner: cannot sign\n")
+        self.assertEqual(self.after(), {"demo.apk": PACKAGE, "Dist": b"a file of the user", "align/": None,
+                                        "align/demo.apk": PACKAGE})
+
+    def test_file_system_errors_stop_before_the_install(self):
+        cases = [
+            # name, before, what the console shows before the error, the error
+            ("the signed package's path holds a folder", {"Dist/Signed.apk/keep": b"x"}, "",
+             fs_error("remove", SIGNED, errno.ENOTEMPTY)),
+            ("a plain file named align", {"align": b"a file of the user"}, first_line("demo.apk")[:-1],
+             fs_error("create_directories", "align", errno.ENOTDIR)),
+        ]
+        for name, before, shown, err in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.start({"demo.apk": PACKAGE, **before})
+                run = self.run_program("quillpush", "demo.apk")
+                self.assertRun(run, opening("demo.apk") + shown + "\n" + CLOSE + PAUSE, err=err, status=1)
+                self.assertEqual(self.after(), {"demo.apk": PACKAGE, **tree_of(before)})
+
+    def test_arguments_it_cannot_use(self):
+        cases = [
+            ([], USAGE),
+            (["de\nmo.apk"], "错误: 第1个参数含有回车或换行符，命令解释器无法把它交给工具；没有运行任何命令。\n"),
+            (["DEV01", "demo\r.apk"], "错误: 第2个参数含有回车或换行符，命令解释器无法把它交给工具；没有运行任何命令。\n"),
+        ]
+        for args, err in cases:
+            with self.subTest(args=args):
+                self.setUp()
+                self.start({"demo.apk": PACKAGE})
+                run = self.run_program("quillpush", *args)
+                self.assertRun(run, OPEN + "\n开始签名并安装\"\n" + CLOSE + PAUSE, err=err, status=2)
+                self.assertEqual(self.after(), {"demo.apk": PACKAGE})
+
+
+def tree_of(files):
+    """What put() makes of files, as tree() lists it."""
+    listed = {}
+    for name, content in files.items():
+        parts = name.split("/")
+        for i in range(1, len(parts)):
+            listed["/".join(parts[:i]) + "/"] = None
+        listed[name] = content
+    return listed
+
+
+# Stands in for adb and the device: keeps the package it is asked to install, and its arguments.
+FAKE_ADB = """\
+import json, os, shutil, sys
+device = os.environ["FAKE_DEVICE"]
+shutil.copy(sys.argv[-1], os.path.join(device, "installed.apk"))
+with open(os.path.join(device, "argv.json"), "w") as f:
+    json.dump(sys.argv[1:], f)
+"""
+
+
+@unittest.skipIf(TARGET == "windows", "the real zipalign and apksigner here are Linux programs")
+class QuillpushWithRealTools(ProcessTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.material = SigningMaterial()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.material.close()
+
+    def setUp(self):
+        self.scratch = Scratch(tools=())
+        self.addCleanup(self.scratch.close)
+        link_real_tools(self.scratch.tools, "zipalign", "java")
+        adb = os.path.join(self.scratch.tools, "adb")
+        with open(adb, "w") as f:
+            f.write("#!" + sys.executable + "\n" + FAKE_ADB)
+        os.chmod(adb, 0o755)
+        self.device = os.path.join(self.scratch.dir, "device")
+        os.mkdir(self.device)
+        self.material.put_into(self.scratch.work)
+
+    def test_installs_a_package_that_verifies(self):
+        run = self.run_program("quillpush", "DEV01", "sample.apk", env={"FAKE_DEVICE": self.device})
+        head = opening("sample.apk\"到指定设备\"DEV01") + first_line("sample.apk")
+        tail = "\n" + report("sample.apk", True) + "\n" + CLOSE + PAUSE
+        self.assertTrue(run.out.startswith(head) and run.out.endswith(tail), run.out + run.err)
+        self.assertIn("Verification successful\n", run.out)
+        self.assertEqual((run.err, run.status), ("", 0))
+
+        with open(os.path.join(self.device, "argv.json")) as f:
+            self.assertEqual(json.load(f), list(named_device("DEV01")))
+        files = tree(self.scratch.work)
+        self.assertEqual(sorted(k for k in files if k.startswith(("Dist", "align"))), ["Dist/"])
+        status, digest, said = self.material.verify(os.path.join(self.device, "installed.apk"))
+        self.assertEqual(status, 0, said)
+        self.assertEqual(digest, self.material.certificate_digest, said)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "interpreter.hpp"
+#include "signing.hpp"
+
+namespace interp = frame::interpreter;
+
+namespace {
+
+std::size_t single_bytes(unsigned char) { return 1; }
+
+// Code page 936: a lead byte 0x81..0xFE takes the next byte with it.
+std::size_t cp936(unsigned char b) { return (b >= 0x81 && b <= 0xFE) ? 2 : 1; }
+
+const signing::path_syntax windows{true, cp936};
+const signing::path_syntax posix{false, single_bytes};
+
+// Code page 936 characters whose trail byte is 0x5C, the byte of '\'.
+const std::string nori = "\x81\x5C";   // 乗
+const std::string makoto = "\xD5\x5C"; // 誠
+
+}  // namespace
+
+TEST(PackageFileName, Table) {
+    struct Case {
+        std::string package, name;
+    } cases[] = {
+        {"D:\\apk\\demo.apk", "demo.apk"},
+        {"D:/apk/demo.apk", "demo.apk"},
+        {"demo.apk", "demo.apk"},
+        {"D:demo.apk", "demo.apk"},
+        {"apk\\sub/demo.apk", "demo.apk"},
+        {"my apps/100% demo!.apk", "100% demo!.apk"},
+        {"D:\\apk\\", ""},
+        {"apk/", ""},
+        {"D:", ""},
+        {"", ""},
+        {"1:demo.apk", "1:demo.apk"},
+        {"D:\\apk\\" + nori + ".apk", nori + ".apk"},
+        {"D:\\" + makoto, makoto},
+        {nori + "demo.apk", nori + "demo.apk"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(signing::package_file_name(c.package, cp936), c.name) << c.package;
+}
+
+TEST(PackageFileName, SingleByteRulesSeeEveryBackslash) {
+    // Without the code page a trail byte 0x5C is a separator: this is why the rule is passed in.
+    EXPECT_EQ(signing::package_file_name("D:\\" + makoto + "x.apk", single_bytes), "x.apk");
+    EXPECT_EQ(signing::package_file_name("D:\\" + makoto + "x.apk", cp936), makoto + "x.apk");
+}
+
+TEST(AlignedCopy, OneCopyForEveryFormOfThePackagePath) {
+    for (std::string package : {"D:\\apk\\demo.apk", "D:/apk/demo.apk", "demo.apk", "D:demo.apk"}) {
+        EXPECT_EQ(signing::aligned_copy(package, windows), "align\\demo.apk") << package;
+        EXPECT_EQ(signing::aligned_copy(package, posix), "align/demo.apk") << package;
+    }
+    EXPECT_EQ(signing::aligned_copy("D:\\apk\\", windows), "align\\");
+    EXPECT_EQ(signing::aligned_copy("apk/", posix), "align/");
+}
+
+TEST(OutputFolder, Windows) {
+    struct Case {
+        std::string output, folder;
+    } cases[] = {
+        {"Dist\\Signed.apk", "Dist"},
+        {"out\\sub\\x.apk", "out\\sub"},
+        {"out/new/x.apk", "out/new"},
+        {"D:\\apk\\demo-signed.apk", "D:\\apk"},
+        {"D:\\x.apk", "D:\\"},
+        {"D:/x.apk", "D:/"},
+        {"\\x.apk", "\\"},
+        {"out\\\\x.apk", "out"},
+        {"out\\", "out"},
+        {"out\\sub\\", "out\\sub"},
+        {"\\\\server\\share\\x.apk", "\\\\server\\share"},
+        {"x.apk", ""},
+        {"D:x.apk", ""},
+        {"", ""},
+        {"out\\" + nori + "\\x.apk", "out\\" + nori},
+        {"out\\" + makoto + "x.apk", "out"},
+        {nori + "x.apk", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(signing::output_folder(c.output, windows), c.folder) << c.output;
+}
+
+TEST(OutputFolder, Posix) {
+    struct Case {
+        std::string output, folder;
+    } cases[] = {
+        {"Dist/Signed.apk", "Dist"},
+        {"out/new/x.apk", "out/new"},
+        {"/x.apk", "/"},
+        {"/tmp/x.apk", "/tmp"},
+        {"out//x.apk", "out"},
+        {"out/", "out"},
+        {"D:/x.apk", "D:"},
+        {"out\\new\\x.apk", ""},  // a backslash is part of a name here
+        {"x.apk", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(signing::output_folder(c.output, posix), c.folder) << c.output;
+}
+
+TEST(QuotedForm, Table) {
+    struct Case {
+        std::string path, text;
+    } cases[] = {
+        {"align\\demo.apk", "\"align\\\\demo.apk\""},
+        {"align/demo.apk", "\"align/demo.apk\""},
+        {"align\\my demo&(1).apk", "\"align\\\\my demo&(1).apk\""},
+        {"align/say\"hi\".apk", "^\"align/say\\^\"hi\\^\".apk^\""},
+        {"align\\100%.apk", "^\"align\\\\100^%.apk^\""},
+        {"align/hi!.apk", "^\"align/hi^!.apk^\""},
+        {"align\\", "\"align\\\\\""},
+        {"align\\" + nori + ".apk", "\"align\\\\" + nori + ".apk\""},
+        {"align\\" + makoto + "%.apk", "^\"align\\\\" + makoto + "^%.apk^\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(signing::quoted_form(c.path, cp936), c.text) << c.path;
+}
+
+TEST(QuotedForm, ToolReceivesThePathWithItsBackslashesDoubled) {
+    for (std::string path : {"align/demo.apk", "align/my demo&x.apk", "align/say\"hi\".apk",
+                             "align/100%!^.apk", "align\\demo.apk"}) {
+        std::vector<std::string> commands = interp::split_commands("tool " + signing::quoted_form(path, single_bytes));
+        ASSERT_EQ(commands.size(), 1u) << path;
+        std::string doubled;
+        for (char c : path) doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        EXPECT_EQ(interp::parse_arguments(commands[0]), (std::vector<std::string>{"tool", doubled})) << path;
+    }
+}
+
+TEST(CommandLines, WorkedExample) {
+    EXPECT_EQ(signing::align_command("D:\\apk\\demo.apk", "align\\demo.apk", cp936),
+              "zipalign -v 4 D:\\apk\\demo.apk \"align\\\\demo.apk\"");
+    EXPECT_EQ(signing::sign_command("Dist\\Signed.apk", "align\\demo.apk", cp936),
+              "java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem "
+              "--out Dist\\Signed.apk \"align\\\\demo.apk\"");
+}
+
+TEST(CommandLines, PathsAreValues) {
+    EXPECT_EQ(signing::align_command("my apps\\a&b.apk", "align\\a&b.apk", cp936),
+              "zipalign -v 4 \"my apps\\a&b.apk\" \"align\\\\a&b.apk\"");
+    EXPECT_EQ(signing::sign_command("out\\100%.apk", "align\\demo.apk", cp936),
+              "java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem "
+              "--out ^\"out\\100^%.apk^\" \"align\\\\demo.apk\"");
+    EXPECT_THROW(signing::align_command("a\nb.apk", "align\\b.apk", cp936), frame::value_error);
+}
