@@ -13,7 +13,7 @@ import tempfile
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-release")
 REPS = int(os.environ.get("BENCH_REPS", "200"))
-REAL_REPS = int(os.environ.get("BENCH_REAL_REPS", "7"))
+REAL_REPS = int(os.environ.get("BENCH_REAL_REPS", "9"))
 BIN = os.path.join(BUILD, "bin")
 DRIVER = os.path.join(BUILD, "bench", "bench_driver")
 NOOP = os.path.join(BUILD, "bench", "noop_tool")
@@ -164,7 +164,10 @@ def main():
         real = os.path.join(work, "real")
         os.mkdir(real)
         real_rows = real_tools_case(real)
-        results.update(drive(real_rows, real, {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}, REAL_REPS))
+        real_env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
+        for name, args, _, text in real_rows:
+            check_same_output(name.split()[0], args, text, real, real_env)
+        results.update(drive(real_rows, real, real_env, REAL_REPS))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
