@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test demo clean device
+.PHONY: all deps build test demo bench device clean
 
 all: build
 
@@ -20,9 +20,15 @@ test: build
 demo: build
 	scripts/demo.sh $(BUILD)
 
-clean:
-	rm -rf $(BUILD)
+# Release build, then the table of what each program costs over the tools it drives.
+bench: deps
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-release
+	python3 bench/bench.py build-release
 
 # An emulated Android device on 127.0.0.1, to try the programs without a phone (see README).
 device:
 	@python3 tests/device/emudevice.py $(DEVICE_ARGS)
+
+clean:
+	rm -rf $(BUILD) build-release
