@@ -9,7 +9,7 @@ WINDOWS_USABLE = [ "$${SUITE_WINDOWS:-1}" = 1 ] && command -v $(MINGW_CXX) >/dev
 	command -v wine >/dev/null 2>&1
 WINDOWS_SKIPPED = echo "make: Windows build and its Wine tests left out (SUITE_WINDOWS=0, or no $(MINGW_CXX) or wine)"
 
-.PHONY: all deps build build-windows windows-programs test demo clean
+.PHONY: all deps build build-windows windows-programs test demo bench device clean
 
 all: build
 
@@ -44,5 +44,15 @@ test: build
 demo: build
 	scripts/demo.sh $(BUILD)
 
+# Release build, then the table of what each program costs over the tools it drives.
+bench: deps
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-release
+	python3 bench/bench.py build-release
+
+# An emulated Android device on 127.0.0.1, to try the programs without a phone (see README).
+device:
+	@python3 tests/device/emudevice.py $(DEVICE_ARGS)
+
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) build-release

@@ -1,0 +1,182 @@
+"""What each program costs over the tools it drives.
+
+For every program, side by side and interleaved: the program itself, the same tool command
+lines run directly (the floor), and the shell script a user would otherwise write for the
+job. Tools are a static do-nothing program, so what is left is the program's own cost.
+Before timing, each script is checked to write exactly what its program writes.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-release")
+REPS = int(os.environ.get("BENCH_REPS", "200"))
+REAL_REPS = int(os.environ.get("BENCH_REAL_REPS", "9"))
+BIN = os.path.join(BUILD, "bin")
+DRIVER = os.path.join(BUILD, "bench", "bench_driver")
+NOOP = os.path.join(BUILD, "bench", "noop_tool")
+
+OPEN = "\n" + "=" * 32 + "开始" + "=" * 32 + "\n\n"
+CLOSE = "\n\n" + "=" * 32 + "结束" + "=" * 32 + "\n"
+PAUSE = "请按任意键继续. . . "
+
+
+def say(text):
+    """printf of the text, on one line: the driver reads one script per line."""
+    text = text.replace("\\", "\\\\").replace("%", "%%").replace("'", "'\\''").replace("\n", "\\n")
+    return "printf '" + text + "'"
+
+
+def pause():
+    return say(PAUSE) + "; read -r key; echo"
+
+
+def script(*steps):
+    return "; ".join(steps)
+
+
+def sign_steps(package, output, aligned):
+    """The signing job as a script: folders, the two tools, the verdict, the clean-up."""
+    return [
+        say(f"\n开始签名\"{package}\"。\n"),
+        "mkdir -p align Dist",
+        f"zipalign -v 4 {package} \"{aligned}\"",
+        "echo",
+        f"java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem --out {output} \"{aligned}\"",
+        f"if [ -e {output} ]; then {say(chr(10) + chr(10) + package + ' --签名成功! ' + chr(10) + chr(10))}; rm -rf align; "
+        f"else {say(chr(10) + chr(10) + package + ' --签名失败! ' + chr(10) + chr(10))}; fi",
+    ]
+
+
+def sign_floor(package, output, aligned):
+    return [["zipalign", "-v", "4", package, aligned],
+            ["java", "-jar", "apksigner.jar", "sign", "--key", "testkey.pk8", "--cert", "testkey.x509.pem",
+             "--out", output, aligned]]
+
+
+DEVPROBE_ROWS = [("设备型号", "getprop ro.product.model"), ("设备制造商", "getprop ro.product.manufacturer"),
+                 ("Andoid版本：", "getprop ro.build.version.release"), ("CPU信息：", "cat /proc/cpuinfo"),
+                 ("内存信息：", "cat /proc/meminfo"), ("存储空间使用状况：", "df"), ("当前DPI：", "wm density"),
+                 ("屏幕分辨率：", "wm size"), ("当前电量与充电状态：", "dumpsys battery")]
+
+
+def adb(*words):
+    return ["adb", "-s", "DEV01", *words]
+
+
+def cases():
+    devprobe_head = "\n======================\"DEV01\"的设备信息======================\n"
+    devprobe_steps = []
+    for label, query in DEVPROBE_ROWS:
+        devprobe_steps += ["echo ' '" if label == "CPU信息：" else "echo", f"echo {label}",
+                           "adb -s DEV01 shell " + query]
+    return [
+        ("quillmark", ["demo.apk", "out.apk"], sign_floor("demo.apk", "out.apk", "align/demo.apk"),
+         script(say(OPEN), *sign_steps("demo.apk", "out.apk", "align/demo.apk"), say(CLOSE), pause())),
+        ("cargodrop", ["DEV01", "x.apk"], [adb("install", "-t", "x.apk")],
+         script(say(OPEN + "\n开始安装\"x.apk\"到设备 \"DEV01\"\n\n"), "adb -s DEV01 install -t x.apk",
+                say(CLOSE), pause())),
+        ("quillpush", ["DEV01", "x.apk"],
+         sign_floor("x.apk", "Dist/Signed.apk", "align/x.apk") + [adb("install", "-t", "Dist/Signed.apk")],
+         script("rm -f Dist/Signed.apk Dist/Signed.apk.idsig",
+                say(OPEN + "\n开始签名并安装\"x.apk\"到指定设备\"DEV01\"。"),
+                *sign_steps("x.apk", "Dist/Signed.apk", "align/x.apk"), "echo",
+                "adb -s DEV01 install -t Dist/Signed.apk", "rm -f Dist/Signed.apk Dist/Signed.apk.idsig",
+                say(CLOSE), pause())),
+        ("devprobe", ["DEV01"], [adb("shell", *q.split()) for _, q in DEVPROBE_ROWS],
+         script(say(devprobe_head + "\n"), *devprobe_steps, say("\n" + devprobe_head + "\n"), pause())),
+        ("paneset", ["DEV01", "540", "960"], [adb("shell", "wm", "size", "540x960")],
+         script("adb -s DEV01 shell wm size 540x960", say("\n更改指定设备\"DEV01\"的分辨率为\n\n宽:540\n高:960\n"))),
+        ("scalewise", ["DEV01", "320"], [adb("shell", "wm", "density", "320")],
+         script(say("adb -s DEV01 shell wm density 320\n"), "adb -s DEV01 shell wm density 320",
+                say("\n更改指定设备\"DEV01\"的DPI数值： 320\n"))),
+        ("panerevert", ["DEV01"], [adb("shell", "wm", "size", "reset")],
+         script("adb -s DEV01 shell wm size reset", say("\n重置设备\"DEV01\"的分辨率。\n\n"))),
+        ("keyswitch", ["DEV01", "IME1"], [adb("shell", "ime", "enable", "IME1"), adb("shell", "ime", "set", "IME1")],
+         script(say(OPEN + "\n尝试激活设备\"DEV01\"的输入法: \"IME1\"\n\n"), "adb -s DEV01 shell ime enable IME1",
+                "echo", "adb -s DEV01 shell ime set IME1", say(CLOSE), pause())),
+        ("conchline", ["DEV01"], [adb("shell")],
+         script(say("\"DEV01\"的Shell\n(输入exit退出)\n"), "adb -s DEV01 shell", pause())),
+        ("airtether", ["127.0.0.1:", "5555"], [["adb", "connect", "127.0.0.1:5555"]],
+         script(say(OPEN + "\n尝试连接到127.0.0.1:5555中(注意:可能不适用于Android11及以上的设备)......\n\n"),
+                "adb connect 127.0.0.1:5555", "echo", say(CLOSE), pause())),
+        ("daemonkick", [], [["adb", "kill-server"], ["adb", "start-server"]],
+         script(say("\n重启ADB服务中......\n\n"), "adb kill-server", "adb start-server", say("\nADB服务重启完成！\n"))),
+    ]
+
+
+def check_same_output(name, args, text, cwd, env):
+    program = subprocess.run([os.path.join(BIN, name), *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                             capture_output=True)
+    shell = subprocess.run(["sh", "-c", text], cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True)
+    if program.stdout != shell.stdout:
+        sys.exit(f"bench: the script for {name} does not write what the program writes:\n"
+                 f"program: {program.stdout!r}\nscript:  {shell.stdout!r}")
+
+
+def drive(rows, cwd, env, reps):
+    lines = []
+    for name, args, floor, text in rows:
+        lines.append(f"case {name}")
+        lines.append("program " + "\t".join([os.path.join(BIN, name.split()[0]), *args]))
+        lines += ["floor " + "\t".join(command) for command in floor]
+        assert "\n" not in text, name
+        lines.append("script " + text)
+    out = subprocess.run([DRIVER, str(reps)], input="\n".join(lines) + "\n", text=True, cwd=cwd, env=env,
+                         capture_output=True, check=True).stdout
+    results = {}
+    for line in out.splitlines():
+        *name, kind, micros, kib = line.split(" ")
+        results.setdefault(" ".join(name), {})[kind] = (float(micros), int(kib))
+    return results
+
+
+def real_tools_case(work):
+    """quillmark with the real zipalign and apksigner on a real package."""
+    scripts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts")
+    subprocess.run([os.path.join(scripts, "make-test-key.sh"), work], check=True, capture_output=True)
+    subprocess.run([os.path.join(scripts, "make-sample-apk.sh"), os.path.join(work, "demo.apk")], check=True,
+                   capture_output=True)
+    shutil.copy("/usr/share/java/apksigner.jar", os.path.join(work, "apksigner.jar"))
+    name = "quillmark (real tools)"
+    floor = [["zipalign", "-f", "-v", "4", "demo.apk", "floor-aligned.apk"],
+             ["java", "-jar", "apksigner.jar", "sign", "--key", "testkey.pk8", "--cert", "testkey.x509.pem",
+              "--out", "floor-out.apk", "floor-aligned.apk"]]
+    text = script(say(OPEN), *sign_steps("demo.apk", "script-out.apk", "align/demo.apk"), say(CLOSE), pause())
+    return [(name, ["demo.apk", "out.apk"], floor, text)]
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="bench-", dir=BUILD)
+    try:
+        tools = os.path.join(work, "tools")
+        os.mkdir(tools)
+        for tool in ("adb", "zipalign", "java"):
+            os.symlink(NOOP, os.path.join(tools, tool))
+        env = {"PATH": tools + ":/usr/bin:/bin", "LANG": "C.UTF-8"}
+        rows = cases()
+        for name, args, _, text in rows:
+            check_same_output(name, args, text, work, env)
+        results = drive(rows, work, env, REPS)
+
+        real = os.path.join(work, "real")
+        os.mkdir(real)
+        real_rows = real_tools_case(real)
+        real_env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
+        for name, args, _, text in real_rows:
+            check_same_output(name.split()[0], args, text, real, real_env)
+        results.update(drive(real_rows, real, real_env, REAL_REPS))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    print(f"{'program':24} {'program/floor':>14} {'program/script':>15} {'peak RSS':>10}")
+    for name, r in results.items():
+        program, floor, shell = r["program"], r["floor"], r["script"]
+        print(f"{name:24} {program[0] / floor[0]:14.2f} {program[0] / shell[0]:15.2f} {program[1]:>7} KiB")
+    print(f"(medians of {REPS} interleaved runs, {REAL_REPS} with the real tools)")
+
+
+if __name__ == "__main__":
+    main()

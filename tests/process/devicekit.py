@@ -1,0 +1,208 @@
+"""End-to-end tests against the emulated device, through Debian's real adb.
+
+Each test gets its own device (tests/device/emudevice.py, on a thread of the test process) and
+its own adb server on a private port; the cleanups kill the server and stop the device.
+"""
+import os
+import pty
+import re
+import select
+import signal
+import shutil
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+from harness import BIN, TARGET, ProcessTest, RealAdbServer
+from signing_support import APKSIGNER_JAR, SigningMaterial
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device"))
+import emudevice  # noqa: E402
+
+LIFETIME = 90  # seconds: the device stops by itself even if a cleanup never runs
+
+
+def built(program):
+    return os.access(os.path.join(BIN, program), os.X_OK)
+
+
+def skip_unless_ready(programs=()):
+    """Skips (raises SkipTest) off POSIX, without Debian's adb, or while a program is not built."""
+    if TARGET != "posix":
+        raise unittest.SkipTest("the emulated device is driven through POSIX builds only")
+    if shutil.which("adb", path="/usr/bin:/usr/local/bin:" + os.environ.get("PATH", "")) is None:
+        raise unittest.SkipTest("Debian's adb is not installed")
+    missing = [p for p in programs if not built(p)]
+    if missing:
+        raise unittest.SkipTest("not built yet: " + ", ".join(missing))
+
+
+class DeviceProcessTest(ProcessTest):
+    """A fresh device and adb server per test. The device is made known with airtether, so a
+    test needs it and its own `programs`, and is skipped while one of them is not built."""
+
+    programs = ("airtether",)
+
+    def setUp(self):
+        skip_unless_ready(self.programs)
+        super().setUp()
+        self.device = self.add_device()
+        self.server = RealAdbServer().__enter__()
+        self.addCleanup(self.server.__exit__, None, None, None)
+        self.serial = self.device.serial
+        self.port = str(self.device.port)
+
+    def add_device(self):
+        device = emudevice.Device(lifetime=LIFETIME).start()
+        self.addCleanup(self.stop_device, device)
+        return device
+
+    def stop_device(self, device):
+        device.stop()
+        self.assertEqual(device.errors, [], "the device itself failed")
+
+    @property
+    def state(self):
+        return self.device.state
+
+    def adb(self, *args, timeout=30, **kw):
+        return subprocess.run([self.server.adb, *args], env={**os.environ, **self.server.env},
+                              capture_output=True, timeout=timeout, **kw)
+
+    def run_real(self, program, *args, **kw):
+        """The program with the real tools on PATH and the test's adb server."""
+        return self.run_program(program, *args, env=self.server.env, path=self.server.path(), **kw)
+
+    def tether(self, device=None):
+        """Makes a device known to the server the way a user does: airtether 127.0.0.1: PORT."""
+        device = device or self.device
+        run = self.run_real("airtether", "127.0.0.1:", str(device.port))
+        self.assertIn(f"connected to {device.serial}\n", run.out)
+        self.assertEqual(self.adb("-s", device.serial, "get-state").stdout, b"device\n")
+        return run
+
+    def terminal(self, program, *args):
+        term = Terminal([os.path.join(os.path.abspath(BIN), program), *args],
+                        env={"PATH": self.server.path(), "LANG": "C.UTF-8", **self.server.env},
+                        cwd=self.scratch.work)
+        self.addCleanup(term.close)
+        return term
+
+
+def sign_apk(folder, apk, out):
+    """Aligns and signs as the signing pipeline does, with the key files in `folder`."""
+    aligned = os.path.join(tempfile.mkdtemp(dir=folder), "aligned.apk")
+    subprocess.run(["zipalign", "-v", "4", apk, aligned], check=True, capture_output=True, timeout=60)
+    subprocess.run(["java", "-jar", APKSIGNER_JAR, "sign", "--key", "testkey.pk8",
+                    "--cert", "testkey.x509.pem", "--out", out, aligned],
+                   cwd=folder, check=True, capture_output=True, timeout=120)
+    shutil.rmtree(os.path.dirname(aligned))
+    return out
+
+
+def signing_tools_missing():
+    """The first tool or file that signing needs and this machine lacks, or None."""
+    for tool in ("aapt", "zipalign", "java", "openssl"):
+        if shutil.which(tool) is None:
+            return tool
+    for path in ("/usr/share/android-framework-res/framework-res.apk", APKSIGNER_JAR):
+        if not os.path.exists(path):
+            return path
+    return None
+
+
+class Terminal:
+    """A program on a pseudo-terminal, as a console user would run it."""
+
+    def __init__(self, argv, env, cwd=None):
+        master, slave = pty.openpty()
+        self.master = master
+        self.proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env, cwd=cwd,
+                                     start_new_session=True)
+        os.close(slave)
+        self.output = b""
+
+    def read_until(self, token, timeout=10):
+        """Reads until `token` has come (True) or the time is up or the terminal closed (False)."""
+        deadline = time.monotonic() + timeout
+        while token not in self.output:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            ready, _, _ = select.select([self.master], [], [], min(left, 0.1))
+            if ready:
+                try:
+                    chunk = os.read(self.master, 4096)
+                except OSError:
+                    return token in self.output
+                if not chunk:
+                    return False
+                self.output += chunk
+        return True
+
+    def type(self, data):
+        """Types once the program reads keys itself (echo off), as no one types faster than that."""
+        deadline = time.monotonic() + 10
+        while termios.tcgetattr(self.master)[3] & termios.ECHO and time.monotonic() < deadline:
+            time.sleep(0.01)
+        os.write(self.master, data)
+
+    def close(self):
+        """Ends whatever of the session is left: the program and anything it started."""
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait(timeout=10)
+        os.close(self.master)
+
+
+def pushed(local):
+    """What adb install prints for one push install that the device accepted (as a pattern)."""
+    return ("Performing Push Install\n" + re.escape(local) + r": 1 file pushed, 0 skipped\. [^\n]*\n"
+            + "Success\n")
+
+
+class InstallOnTheDevice(DeviceProcessTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.material = None
+        skip_unless_ready(cls.programs)
+        missing = signing_tools_missing()
+        if missing:
+            raise unittest.SkipTest("not installed: " + missing)
+        cls.material = SigningMaterial()
+        # signing is deterministic: the same key and package give the same bytes
+        cls.signed = sign_apk(cls.material.dir, cls.material.sample,
+                              os.path.join(cls.material.dir, "reference-signed.apk"))
+        with open(cls.signed, "rb") as f:
+            cls.signed_bytes = f.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.material:
+            cls.material.close()
+
+    def setUp(self):
+        super().setUp()
+        self.tether()
+
+    def assertReceived(self, remote, content):
+        """The device got exactly these bytes at `remote`, installed them and removed the copy."""
+        snap = self.state.snapshot()
+        self.assertEqual(snap["services"][-3:], ["sync:", f"shell:pm 'install' '-t' '{remote}'",
+                                                 f"shell:rm '{remote}' </dev/null"])
+        self.assertEqual(len(snap["installed"]), 1)
+        path, data = snap["installed"][0]
+        self.assertEqual(path, remote)
+        self.assertEqual(data, content, "the device received other bytes than the signed file")
+        self.assertNotIn(remote, snap["files"])
+        received = self.scratch.path("received.apk")
+        with open(received, "wb") as f:
+            f.write(data)
+        status, digest, said = self.material.verify(received)
+        self.assertEqual(status, 0, said)
+        self.assertEqual(digest, self.material.certificate_digest, "signed with the test key")

@@ -1,0 +1,309 @@
+"""The emulated device on its own: its wire protocol, and plain adb against it."""
+import os
+import re
+import signal
+import socket
+import struct
+import subprocess
+import time
+import unittest
+
+from devicekit import DeviceProcessTest, Terminal, emudevice, skip_unless_ready
+from harness import TARGET
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+A = emudevice
+HOST_BANNER = b"host::features=remount_shell,abb_exec,abb,apex,fixed_push_mkdir,ls_v2,stat_v2,cmd,shell_v2"
+
+
+class RawHost:
+    """The host side of the transport, by hand, to pin down what adb leaves implicit."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+
+    def send(self, command, arg0, arg1, data=b""):
+        self.sock.sendall(A.HEADER.pack(command, arg0, arg1, len(data), sum(data) & 0xFFFFFFFF,
+                                        command ^ 0xFFFFFFFF) + data)
+
+    def receive(self, timeout=5):
+        """The next message, or None when nothing comes within `timeout`."""
+        self.sock.settimeout(timeout)
+        try:
+            header = self.exact(A.HEADER.size)
+        except socket.timeout:
+            return None
+        command, arg0, arg1, length, check, magic = A.HEADER.unpack(header)
+        assert magic == command ^ 0xFFFFFFFF, "bad magic"
+        data = self.exact(length)
+        assert check == sum(data) & 0xFFFFFFFF, "bad checksum"
+        return command, arg0, arg1, data
+
+    def exact(self, count):
+        data = b""
+        while len(data) < count:
+            chunk = self.sock.recv(count - len(data))
+            if not chunk:
+                raise ConnectionError("device closed the connection")
+            data += chunk
+        return data
+
+    def connect(self, version=0x01000001, max_payload=1024 * 1024):
+        self.send(A.A_CNXN, version, max_payload, HOST_BANNER)
+        return self.receive()
+
+    def close(self):
+        self.sock.close()
+
+
+class DeviceWire(unittest.TestCase):
+    def setUp(self):
+        if TARGET != "posix":
+            self.skipTest("the emulated device is driven through POSIX builds only")
+        self.device = A.Device(lifetime=60).start()
+        self.addCleanup(self.device.stop)
+        self.host = RawHost(self.device.port)
+        self.addCleanup(self.host.close)
+
+    def open(self, service, local_id=7):
+        self.host.send(A.A_OPEN, local_id, 0, service.encode() + b"\0")
+        return self.host.receive()
+
+    def test_handshake_takes_the_smaller_version_and_payload_and_asks_no_auth(self):
+        cases = [
+            # host version, host payload, device's answer
+            (0x01000001, 1024 * 1024, (0x01000001, 1024 * 1024)),
+            (0x01000000, 4096, (0x01000000, 4096)),
+            (0x01000001, 16 * 1024 * 1024, (0x01000001, A.MAX_PAYLOAD)),
+        ]
+        for version, payload, answer in cases:
+            with self.subTest(version=hex(version), payload=payload):
+                host = RawHost(self.device.port)
+                self.addCleanup(host.close)
+                command, arg0, arg1, banner = host.connect(version, payload)
+                self.assertEqual(command, A.A_CNXN)
+                self.assertEqual((arg0, arg1), answer)
+                self.assertEqual(banner, b"device::ro.product.name=loopback_phone;"
+                                         b"ro.product.model=Loopback 7;ro.product.device=loopback;features=")
+                self.assertIsNone(host.receive(timeout=0.3), "nothing, and no AUTH, follows CNXN")
+
+    def test_output_is_cut_to_the_payload_and_waits_for_each_okay(self):
+        self.host.connect(max_payload=64)
+        self.assertEqual(self.open("shell:cat /proc/meminfo")[:3], (A.A_OKAY, 1, 7))
+        received = b""
+        while True:
+            command, arg0, arg1, data = self.host.receive()
+            self.assertEqual((arg0, arg1), (1, 7))
+            if command == A.A_CLSE:
+                break
+            self.assertEqual(command, A.A_WRTE)
+            self.assertLessEqual(len(data), 64)
+            received += data
+            self.assertIsNone(self.host.receive(timeout=0.05), "a second WRTE came before OKAY")
+            self.host.send(A.A_OKAY, 7, 1)
+        self.assertEqual(received, A.MEMINFO.encode())
+
+    def test_unknown_service_is_refused_with_close(self):
+        self.host.connect()
+        self.assertEqual(self.open("jdwp:1234", local_id=9), (A.A_CLSE, 0, 9, b""))
+        self.assertEqual(self.device.state.snapshot()["services"], ["jdwp:1234"])
+
+    def test_sync_requests_split_anywhere_still_deliver_the_file(self):
+        content = bytes(range(256)) * 300  # more than one DATA chunk of 64 KiB
+        chunks = [content[i:i + 65536] for i in range(0, len(content), 65536)]
+        def request(ident, payload=b"", length=None):
+            return ident + struct.pack("<I", len(payload) if length is None else length) + payload
+        requests = (request(b"STAT", b"/data/local/tmp") + request(b"SEND", b"/sdcard/blob.bin,33188")
+                    + b"".join(request(b"DATA", c) for c in chunks)
+                    + request(b"DONE", length=1700000000) + request(b"QUIT"))
+        cuts = {  # where the host's WRTE messages end
+            "whole": [len(requests)],
+            "every 4099 bytes": list(range(4099, len(requests), 4099)) + [len(requests)],
+            "headers byte by byte": list(range(1, 64)) + [len(requests)],
+        }
+        for name, ends in cuts.items():
+            with self.subTest(cut=name):
+                host = RawHost(self.device.port)
+                self.addCleanup(host.close)
+                host.connect()
+                host.send(A.A_OPEN, 3, 0, b"sync:\0")
+                _, device_id, _, _ = host.receive()
+                replies = b""
+                for start, end in zip([0] + ends, ends):
+                    host.send(A.A_WRTE, 3, device_id, requests[start:end])
+                    while True:  # the OKAY for our WRTE, and any replies in between
+                        command, _, _, data = host.receive()
+                        if command == A.A_WRTE:
+                            replies += data
+                            host.send(A.A_OKAY, 3, device_id)
+                        else:
+                            break
+                    self.assertEqual(command, A.A_OKAY)
+                while True:
+                    command, _, _, data = host.receive()
+                    if command != A.A_WRTE:
+                        break
+                    replies += data
+                    host.send(A.A_OKAY, 3, device_id)
+                self.assertEqual(command, A.A_CLSE, "QUIT closes the stream")
+                mode = struct.unpack("<I", replies[4:8])[0]
+                self.assertEqual((replies[:4], mode & 0o170000), (b"STAT", 0o040000))
+                self.assertEqual(replies[16:], b"OKAY\0\0\0\0")
+                self.assertEqual(self.device.state.snapshot()["files"]["/sdcard/blob.bin"], content)
+
+    def test_listens_on_loopback_only_and_stops_by_itself(self):
+        device = A.Device(lifetime=0.5).start()
+        self.addCleanup(device.stop)
+        self.assertEqual(device.listener.getsockname()[0], "127.0.0.1")
+        device.thread.join(timeout=5)
+        self.assertFalse(device.thread.is_alive())
+        with self.assertRaises(OSError):
+            socket.create_connection(("127.0.0.1", device.port), timeout=2).close()
+
+
+class DeviceThroughRealAdb(DeviceProcessTest):
+    """Plain adb, no program of the suite: proves the device before the programs exist."""
+
+    programs = ()
+
+    def setUp(self):
+        super().setUp()
+        connect = self.adb("connect", self.serial)
+        self.assertEqual(connect.stdout, f"connected to {self.serial}\n".encode())
+
+    def shell(self, *args):
+        return self.adb("-s", self.serial, "shell", *args)
+
+    def test_the_server_sees_the_banner(self):
+        listing = self.adb("devices", "-l").stdout.decode()
+        self.assertRegex(listing, re.escape(self.serial)
+                         + r"\s+device product:loopback_phone model:Loopback_7 device:loopback")
+
+    def test_shell_commands_answer_from_the_state(self):
+        battery = A.BATTERY_TEMPLATE.format(level=76, status=2, ac="true")
+        cases = [
+            (["getprop", "ro.product.model"], "Loopback 7\n"),
+            (["getprop", "ro.product.manufacturer"], "Emulated Devices\n"),
+            (["getprop", "ro.build.version.release"], "11\n"),
+            (["getprop", "no.such.property"], "\n"),
+            (["cat", "/proc/cpuinfo"], A.CPUINFO),
+            (["cat", "/proc/meminfo"], A.MEMINFO),
+            (["df"], A.DF),
+            (["wm", "size"], "Physical size: 1080x2340\n"),
+            (["wm", "density"], "Physical density: 440\n"),
+            (["dumpsys", "battery"], battery),
+            (["nosuch", "x"], "/system/bin/sh: nosuch: inaccessible or not found\n"),
+        ]
+        for args, answer in cases:
+            with self.subTest(args=args):
+                run = self.shell(*args)
+                self.assertEqual((run.stdout.decode(), run.returncode), (answer, 0))
+        self.assertEqual(self.state.snapshot()["services"], ["shell:" + " ".join(a) for a, _ in cases])
+
+    def test_the_client_joins_arguments_with_blanks_unquoted(self):
+        self.shell("echo", "a b", "c")
+        self.assertEqual(self.state.snapshot()["commands"], ["echo a b c"])
+
+    def test_settings_change_and_reset(self):
+        steps = [
+            # shell arguments, answer, size, density afterwards
+            (["wm", "size", "540x960"], "", "540x960", "440"),
+            (["wm", "size"], "Physical size: 1080x2340\nOverride size: 540x960\n", "540x960", "440"),
+            (["wm", "size", "huge"], "Error: bad size huge\n", "540x960", "440"),
+            (["wm", "size", "reset"], "", "1080x2340", "440"),
+            (["wm", "density", "320"], "", "1080x2340", "320"),
+            (["wm", "density"], "Physical density: 440\nOverride density: 320\n", "1080x2340", "320"),
+            (["wm", "density", "reset"], "", "1080x2340", "440"),
+        ]
+        for args, answer, size, density in steps:
+            with self.subTest(args=args):
+                self.assertEqual(self.shell(*args).stdout.decode(), answer)
+                snap = self.state.snapshot()
+                self.assertEqual((snap["size"], snap["density"]), (size, density))
+
+    def test_input_methods_are_recorded_in_order(self):
+        ime = "com.example.pinyin/.PinyinIME"
+        self.assertEqual(self.shell("ime", "enable", ime).stdout, f"Input method {ime}: now enabled\n".encode())
+        self.assertEqual(self.shell("ime", "set", ime).stdout, f"Input method {ime} selected\n".encode())
+        self.assertEqual(self.state.snapshot()["ime_events"], [("enable", ime), ("set", ime)])
+
+    def test_install_pushes_then_runs_pm_then_removes(self):
+        apk = self.scratch.path("demo.apk")
+        content = b"PK\x03\x04" + os.urandom(200000)
+        with open(apk, "wb") as f:
+            f.write(content)
+        run = self.adb("-s", self.serial, "install", "-t", apk)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertRegex(run.stdout.decode(), r"\APerforming Push Install\n.*demo.apk: 1 file pushed"
+                                              r".*\nSuccess\n\Z")
+        snap = self.state.snapshot()
+        self.assertEqual(snap["services"], ["sync:", "shell:pm 'install' '-t' '/data/local/tmp/demo.apk'",
+                                            "shell:rm '/data/local/tmp/demo.apk' </dev/null"])
+        self.assertEqual(snap["installed"], [("/data/local/tmp/demo.apk", content)])
+        self.assertNotIn("/data/local/tmp/demo.apk", snap["files"], "rm removed the pushed copy")
+        requests = snap["sync_requests"]
+        self.assertEqual(requests[0], "STAT /data/local/tmp/demo.apk")
+        self.assertEqual(requests[1], "SEND /data/local/tmp/demo.apk,33188")
+        self.assertEqual(set(requests[2:-2]), {"DATA"})
+        self.assertEqual(requests[-2:], ["DONE", "QUIT"])
+
+    def test_install_of_a_file_that_is_no_package_fails_on_the_device(self):
+        bogus = self.scratch.path("bogus.apk")
+        with open(bogus, "wb") as f:
+            f.write(b"not a zip")
+        run = self.adb("-s", self.serial, "install", "-t", bogus)
+        self.assertIn(b"INSTALL_PARSE_FAILED_NOT_APK", run.stdout + run.stderr)
+        self.assertEqual(self.state.snapshot()["installed"], [])
+
+    def test_interactive_shell_on_a_terminal(self):
+        term = Terminal([self.server.adb, "-s", self.serial, "shell"],
+                        env={**os.environ, **self.server.env})
+        self.addCleanup(term.close)
+        self.assertTrue(term.read_until(b"loopback:/ $ "), term.output)
+        term.type(b"getprop ro.product.modelx\x7f\r")  # a typo, erased
+        self.assertTrue(term.read_until(b"Loopback 7\r\nloopback:/ $ "), term.output)
+        term.type(b"exit\r")
+        self.assertEqual(term.proc.wait(timeout=10), 0)
+        self.assertEqual(self.state.snapshot()["services"], ["shell:"])
+        self.assertEqual(self.state.snapshot()["commands"], ["getprop ro.product.model", "exit"])
+        self.assertIn(b"getprop ro.product.modelx\b \b\r\nLoopback 7\r\n", term.output)
+
+    def test_connects_again_after_the_server_restarts(self):
+        self.adb("kill-server")
+        self.adb("start-server")
+        self.assertEqual(self.adb("connect", self.serial).stdout, f"connected to {self.serial}\n".encode())
+        self.assertEqual(self.shell("getprop", "ro.product.model").stdout, b"Loopback 7\n")
+        self.assertEqual(self.state.snapshot()["connections"], 2)
+
+
+class MakeDevice(unittest.TestCase):
+    def test_prints_its_address_serves_and_stops_on_ctrl_c(self):
+        skip_unless_ready()
+        if subprocess.run(["make", "--version"], capture_output=True).returncode != 0:
+            self.skipTest("make is not installed")
+        proc = subprocess.Popen(["make", "--no-print-directory", "-s", "device"], cwd=ROOT,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        self.addCleanup(lambda: proc.poll() is not None or os.killpg(proc.pid, signal.SIGKILL))
+        self.addCleanup(proc.stdout.close)
+        self.addCleanup(proc.stderr.close)
+        line = proc.stdout.readline().decode()
+        match = re.fullmatch(r"device listening on 127\.0\.0\.1:(\d+)\n", line)
+        self.assertIsNotNone(match, line)
+        host = RawHost(int(match.group(1)))
+        self.assertEqual(host.connect()[0], A.A_CNXN)
+        host.close()
+        os.killpg(proc.pid, signal.SIGINT)  # what Ctrl+C sends to the foreground group
+        proc.wait(timeout=10)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", int(match.group(1))), timeout=1).close()
+            except OSError:
+                break
+            time.sleep(0.1)
+        else:
+            self.fail("the device still listens after Ctrl+C")
+
+
+if __name__ == "__main__":
+    unittest.main()
