@@ -30,7 +30,8 @@ def start():
              "without it Wine's ANSI code page is not 936")
     if not os.path.exists(STANDIN):
         fail(f"no Windows build: {STANDIN} is missing (make build-windows)")
-    os.makedirs(os.path.dirname(os.path.abspath(WINEPREFIX)), exist_ok=True)
+    # The server runs in the prefix, so that folder comes first; Wine fills it on its first start.
+    os.makedirs(WINEPREFIX, exist_ok=True)
     with open(LOG, "ab") as log:
         # Fails only when a server for this prefix already runs, which then serves the tests.
         subprocess.run([WINESERVER, "-p"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
