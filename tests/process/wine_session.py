@@ -10,6 +10,7 @@ the call that starts them, and a pipe there would never close.
 import os
 import subprocess
 import sys
+import tempfile
 
 from harness import STANDIN, WINE, WINEPREFIX, wine_environment
 
@@ -39,11 +40,14 @@ def start():
         # The first start makes or updates the prefix and starts Wine's services.
         subprocess.run([WINE, "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                        check=True, timeout=240)
-        probe = subprocess.run([WINE, STANDIN, "中文"], env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=log, timeout=60)
+        with tempfile.TemporaryFile() as out:
+            subprocess.run([WINE, STANDIN, "中文"], env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=log,
+                           timeout=60)
+            out.seek(0)
+            said = out.read()
     expected = "<standin> [中文]\r\n".encode("gbk")
-    if probe.stdout != expected:
-        fail(f"the Windows stand-in wrote {probe.stdout!r} under Wine, not {expected!r}")
+    if said != expected:
+        fail(f"the Windows stand-in wrote {said!r} under Wine, not {expected!r}")
     print(f"Wine ready: prefix {WINEPREFIX}, code page 936, log {LOG}")
 
 
