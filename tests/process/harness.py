@@ -6,6 +6,7 @@ so every process test can run against both builds. The windows target runs the .
 under Wine (wine_session.py prepares the prefix and keeps one wineserver for the whole run).
 """
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -117,15 +118,28 @@ class Scratch:
         with open(names["in"], "wb") as f:
             f.write(stdin)
         with open(names["in"], "rb") as i, open(names["out"], "wb") as o, open(names["err"], "wb") as e:
-            proc = subprocess.run([WINE, program, *args], cwd=self.work, env=environment, timeout=timeout,
+            proc = subprocess.run([*WINE_COMMAND, program, *args], cwd=self.work, env=environment, timeout=timeout,
                                   stdin=i, stdout=o, stderr=subprocess.STDOUT if merge else e)
         with open(names["out"], "rb") as o, open(names["err"], "rb") as e:
             out, err = o.read(), e.read()
         shutil.rmtree(streams, ignore_errors=True)
-        return Run(out, err, proc.returncode)
+        return Run(without_loader_noise(out), without_loader_noise(err), proc.returncode)
+
+
+# Under load, the Unix side of a Wine process now and then trips a glibc assertion as it exits,
+# after the Windows program's own output; the line is the loader's, never a program's.
+LOADER_NOISE = re.compile(rb"Inconsistency detected by ld\.so: dl-fini\.c: [^\n]*\n")
+
+
+def without_loader_noise(data):
+    return LOADER_NOISE.sub(b"", data)
 
 
 WINE = os.environ.get("SUITE_WINE") or shutil.which("wine") or "wine"
+# Debian's Wine comes without its preloader, so a randomized address space now and then holds
+# the range Wine must map ("failed to map the shared user data") and a process does not start.
+# With randomization off (setarch -R, inherited by every process Wine starts) it never does.
+WINE_COMMAND = (["setarch", "-R"] if shutil.which("setarch") else []) + [WINE]
 WINEPREFIX = os.environ.get("SUITE_WINEPREFIX", os.path.join(HERE, "../../build-windows/wineprefix"))
 
 
@@ -163,9 +177,10 @@ class ProcessTest(unittest.TestCase):
 
     def assertRun(self, run, out, err="", status=0):
         """Whole transcripts, byte for byte, in the target platform's bytes."""
-        self.assertEqual(run.out_bytes, encode(out), "\n" + run.out)
-        self.assertEqual(run.err_bytes, encode(err), "\n" + run.err)
-        self.assertEqual(run.status, status)
+        shown = f"\n{run.out}\n-- error stream:\n{run.err}\n-- status {run.status}"
+        self.assertEqual(run.out_bytes, encode(out), shown)
+        self.assertEqual(run.err_bytes, encode(err), shown)
+        self.assertEqual(run.status, status, shown)
 
 
 def free_port():

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import STANDIN, WINE, WINEPREFIX, wine_environment
+from harness import STANDIN, WINE_COMMAND, WINEPREFIX, wine_environment
 
 WINESERVER = os.environ.get("SUITE_WINESERVER", "wineserver")
 LOG = os.path.join(os.path.dirname(os.path.abspath(WINEPREFIX)), "wine.log")
@@ -38,10 +38,10 @@ def start():
         subprocess.run([WINESERVER, "-p"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                        timeout=60)
         # The first start makes or updates the prefix and starts Wine's services.
-        subprocess.run([WINE, "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+        subprocess.run([*WINE_COMMAND, "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                        check=True, timeout=240)
         with tempfile.TemporaryFile() as out:
-            subprocess.run([WINE, STANDIN, "中文"], env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=log,
+            subprocess.run([*WINE_COMMAND, STANDIN, "中文"], env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=log,
                            timeout=60)
             out.seek(0)
             said = out.read()
