@@ -172,6 +172,11 @@ class ProcessTest(unittest.TestCase):
         self.scratch = Scratch()
         self.addCleanup(self.scratch.close)
 
+    def use_tools(self, *tools):
+        """A fresh scratch folder whose tools folder holds only these stand-ins."""
+        self.scratch = Scratch(tools=tools)
+        self.addCleanup(self.scratch.close)
+
     def run_program(self, program, *args, **kw):
         return self.scratch.run(program, *args, **kw)
 

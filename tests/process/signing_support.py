@@ -6,7 +6,9 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import SEP, WINDOWS, marker
+import unittest
+
+from harness import SEP, TARGET, WINDOWS, ProcessTest, marker
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 APKSIGNER_JAR = os.environ.get("APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
@@ -124,3 +126,21 @@ class SigningMaterial:
 
     def close(self):
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+@unittest.skipIf(TARGET == "windows", "the real zipalign and apksigner here are Linux programs")
+class RealSigningTest(ProcessTest):
+    """Tests with Debian's zipalign and java, a fresh test key and a sample APK in the folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.material = SigningMaterial()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.material.close()
+
+    def setUp(self):
+        self.use_tools()
+        link_real_tools(self.scratch.tools, "zipalign", "java")
+        self.material.put_into(self.scratch.work)

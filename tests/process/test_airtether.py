@@ -42,8 +42,7 @@ class Airtether(ProcessTest):
     def test_failing_or_missing_adb_still_ends_normally(self):
         run = self.run_program("airtether", "192.0.2.10", ":37", env={"STANDIN_ADB_STATUS": "1"})
         self.assertRun(run, transcript("192.0.2.10:37", marker("adb", "connect", "192.0.2.10:37")))
-        self.scratch = type(self.scratch)(tools=())
-        self.addCleanup(self.scratch.close)
+        self.use_tools()
         self.assertRun(self.run_program("airtether", "192.0.2.10", ":37"),
                        transcript("192.0.2.10:37", ""), err=not_found("adb connect 192.0.2.10:37"))
 

@@ -42,8 +42,7 @@ class Cargodrop(ProcessTest):
                 self.assertEqual(run.status, 2)
 
     def test_missing_adb_still_ends_normally(self):
-        self.scratch = type(self.scratch)(tools=())
-        self.addCleanup(self.scratch.close)
+        self.use_tools()
         run = self.run_program("cargodrop", "demo.apk")
         self.assertRun(run, OPEN + "\n开始安装\"demo.apk\"\n\n" + CLOSE + PAUSE, err=not_found("adb install -t demo.apk"))
 

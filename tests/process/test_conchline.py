@@ -42,8 +42,7 @@ class Conchline(ProcessTest):
     def test_shell_failure_or_missing_adb_still_pauses(self):
         run = self.run_program("conchline", env={"STANDIN_ADB_STATUS": "1"})
         self.assertRun(run, TITLE + marker("adb", "shell") + PAUSE)
-        self.scratch = type(self.scratch)(tools=())
-        self.addCleanup(self.scratch.close)
+        self.use_tools()
         self.assertRun(self.run_program("conchline", "DEV01"), named_title("DEV01") + PAUSE,
                        err=not_found("adb -s DEV01 shell"))
 

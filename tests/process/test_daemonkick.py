@@ -52,8 +52,7 @@ class Daemonkick(ProcessTest):
         self.assertRun(run, START + marker("adb", "kill-server") + marker("adb", "start-server") + DONE)
 
     def test_missing_adb_still_reports_done_without_a_pause(self):
-        self.scratch = type(self.scratch)(tools=())
-        self.addCleanup(self.scratch.close)
+        self.use_tools()
         self.assertRun(self.run_program("daemonkick", stdin=b""), START + DONE, err=not_found("adb kill-server") + not_found("adb start-server"))
 
 

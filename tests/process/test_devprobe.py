@@ -1,7 +1,7 @@
 import re
 import unittest
 
-from harness import PAUSE, ProcessTest, RealAdbServer, Scratch, marker, not_found
+from harness import PAUSE, ProcessTest, RealAdbServer, marker, not_found
 
 BAR = "=" * 22
 
@@ -77,8 +77,7 @@ class Devprobe(ProcessTest):
                 self.assertEqual(run.status, 2)
 
     def test_missing_adb_every_query_still_runs(self):
-        self.scratch = Scratch(tools=())
-        self.addCleanup(self.scratch.close)
+        self.use_tools()
         for serial in (None, "DEV01"):
             with self.subTest(serial=serial):
                 args = [] if serial is None else [serial]

@@ -1,6 +1,6 @@
 import unittest
 
-from harness import CLOSE, OPEN, PAUSE, ProcessTest, RealAdbServer, Scratch, marker, not_found
+from harness import CLOSE, OPEN, PAUSE, ProcessTest, RealAdbServer, marker, not_found
 
 USAGE = "用法: keyswitch [设备序列号] <输入法ID>\n"
 
@@ -54,8 +54,7 @@ class Keyswitch(ProcessTest):
                 self.assertEqual(run.status, 2)
 
     def test_missing_adb_both_commands_still_run(self):
-        self.scratch = Scratch(tools=())
-        self.addCleanup(self.scratch.close)
+        self.use_tools()
         for args, adb in ((["IME1"], "adb"), (["DEV01", "IME1"], "adb -s DEV01")):
             with self.subTest(args=args):
                 serial = args[0] if len(args) == 2 else None

@@ -1,6 +1,6 @@
 import unittest
 
-from harness import ProcessTest, RealAdbServer, Scratch, marker, not_found
+from harness import ProcessTest, RealAdbServer, marker, not_found
 
 DEFAULT_MESSAGE = "\n重置设备分辨率。\n"
 
@@ -35,8 +35,7 @@ class Panerevert(ProcessTest):
         self.assertEqual(run.status, 2)
 
     def test_missing_adb_message_still_comes(self):
-        self.scratch = Scratch(tools=())
-        self.addCleanup(self.scratch.close)
+        self.use_tools()
         cases = [
             ([], DEFAULT_MESSAGE, "adb shell wm size reset"),
             (["DEV01"], named_message("DEV01"), "adb -s DEV01 shell wm size reset"),

@@ -1,6 +1,6 @@
 import unittest
 
-from harness import ProcessTest, RealAdbServer, Scratch, marker, not_found
+from harness import ProcessTest, RealAdbServer, marker, not_found
 
 USAGE = "用法: paneset [设备序列号] <宽> <高>\n"
 
@@ -55,8 +55,7 @@ class Paneset(ProcessTest):
                 self.assertEqual(run.status, 2)
 
     def test_missing_adb_message_still_comes(self):
-        self.scratch = Scratch(tools=())
-        self.addCleanup(self.scratch.close)
+        self.use_tools()
         cases = [
             (["540", "960"], None, "adb shell wm size 540x960"),
             (["DEV01", "540", "960"], "DEV01", "adb -s DEV01 shell wm size 540x960"),

@@ -1,8 +1,8 @@
 import errno
 import unittest
 
-from harness import CLOSE, OPEN, PAUSE, TARGET, ProcessTest, Scratch, not_found
-from signing_support import (SigningMaterial, aligned, first_line, fs_error, java_run, link_real_tools, put,
+from harness import CLOSE, OPEN, PAUSE, ProcessTest, not_found
+from signing_support import (RealSigningTest, aligned, first_line, fs_error, java_run, put,
                              received, report, signing, tree, zipalign_run)
 
 PACKAGE = b"package of this build"
@@ -101,8 +101,7 @@ class Quillmark(ProcessTest):
                                                 "align/demo.apk": PACKAGE, **before})
 
     def test_missing_zipalign_still_runs_the_sign_command(self):
-        self.scratch = Scratch(tools=("java",))
-        self.addCleanup(self.scratch.close)
+        self.use_tools("java")
         self.start({"demo.apk": PACKAGE})
         run = self.run_program("quillmark", "demo.apk", "out.apk")
         self.assertRun(run, transcript(first_line("demo.apk") + "\n" + java_run("out.apk", "demo.apk") +
@@ -140,22 +139,7 @@ class Quillmark(ProcessTest):
                 self.assertEqual(self.after(), {"demo.apk": PACKAGE})
 
 
-@unittest.skipIf(TARGET == "windows", "the real zipalign and apksigner here are Linux programs")
-class QuillmarkWithRealTools(ProcessTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.material = SigningMaterial()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.material.close()
-
-    def setUp(self):
-        self.scratch = Scratch(tools=())
-        self.addCleanup(self.scratch.close)
-        link_real_tools(self.scratch.tools, "zipalign", "java")
-        self.material.put_into(self.scratch.work)
-
+class QuillmarkWithRealTools(RealSigningTest):
     def test_signed_package_verifies(self):
         cases = [
             ("fresh folder", {}),

@@ -4,8 +4,8 @@ import os
 import sys
 import unittest
 
-from harness import CLOSE, OPEN, PAUSE, SEP, TARGET, ProcessTest, Scratch, marker
-from signing_support import SigningMaterial, first_line, fs_error, link_real_tools, put, report, signing, tree
+from harness import CLOSE, OPEN, PAUSE, SEP, ProcessTest, marker
+from signing_support import RealSigningTest, first_line, fs_error, put, report, signing, tree
 
 PACKAGE = b"package of this build"
 SIGNED = "Dist" + SEP + "Signed.apk"
@@ -145,27 +145,15 @@ with open(os.path.join(device, "argv.json"), "w") as f:
 """
 
 
-@unittest.skipIf(TARGET == "windows", "the real zipalign and apksigner here are Linux programs")
-class QuillpushWithRealTools(ProcessTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.material = SigningMaterial()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.material.close()
-
+class QuillpushWithRealTools(RealSigningTest):
     def setUp(self):
-        self.scratch = Scratch(tools=())
-        self.addCleanup(self.scratch.close)
-        link_real_tools(self.scratch.tools, "zipalign", "java")
+        super().setUp()
         adb = os.path.join(self.scratch.tools, "adb")
         with open(adb, "w") as f:
             f.write("#!" + sys.executable + "\n" + FAKE_ADB)
         os.chmod(adb, 0o755)
         self.device = os.path.join(self.scratch.dir, "device")
         os.mkdir(self.device)
-        self.material.put_into(self.scratch.work)
 
     def test_installs_a_package_that_verifies(self):
         run = self.run_program("quillpush", "DEV01", "sample.apk", env={"FAKE_DEVICE": self.device})

@@ -1,6 +1,6 @@
 import unittest
 
-from harness import ProcessTest, RealAdbServer, Scratch, marker, not_found
+from harness import ProcessTest, RealAdbServer, marker, not_found
 
 USAGE = "用法: scalewise [设备序列号] <DPI数值|reset>\n"
 
@@ -62,8 +62,7 @@ class Scalewise(ProcessTest):
                 self.assertEqual(run.status, 2)
 
     def test_missing_adb_line_and_message_still_come(self):
-        self.scratch = Scratch(tools=())
-        self.addCleanup(self.scratch.close)
+        self.use_tools()
         cases = [
             (["320"], "adb shell wm density 320", message(None, "320")),
             (["DEV01", "reset"], "adb -s DEV01 shell wm density reset", message("DEV01", "reset", True)),
