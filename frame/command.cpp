@@ -10,22 +10,11 @@ constexpr std::string_view interpreter_specials = "&|<>()^%!\"";
 
 bool is_one_of(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
-// Calls visit(character) for each character of text, a character being one or two bytes.
-template <typename Visit>
-void for_each_char(std::string_view text, CharLength char_length, Visit visit) {
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = char_length(static_cast<unsigned char>(text[i]));
-        if (n < 1 || i + n > text.size()) n = 1;
-        visit(text.substr(i, n));
-        i += n;
-    }
-}
-
 // Double quotes around the value for the C runtime's argument rules.
 std::string quote_for_runtime(std::string_view value, CharLength char_length) {
     std::string out = "\"";
     std::size_t backslashes = 0;
-    for_each_char(value, char_length, [&](std::string_view c) {
+    for_each_char(value, char_length, [&](std::size_t, std::string_view c) {
         if (c == "\\") {
             ++backslashes;
         } else if (c == "\"") {
@@ -50,7 +39,7 @@ bool holds_line_break(std::string_view value) {
 std::string escape_for_interpreter(std::string_view quoted, CharLength char_length,
                                    std::string_view percent) {
     std::string out;
-    for_each_char(quoted, char_length, [&](std::string_view c) {
+    for_each_char(quoted, char_length, [&](std::size_t, std::string_view c) {
         if (c == "%") {
             out += percent;
             return;
@@ -68,7 +57,7 @@ std::string quote_value(std::string_view value, CharLength char_length, std::str
 
     bool plain = true;
     bool needs_carets = false;
-    for_each_char(value, char_length, [&](std::string_view c) {
+    for_each_char(value, char_length, [&](std::size_t, std::string_view c) {
         if (c.size() != 1) return;
         if (c[0] == ' ' || c[0] == '\t' || is_one_of(c[0], interpreter_specials)) plain = false;
         if (is_one_of(c[0], "\"%!")) needs_carets = true;

@@ -19,6 +19,18 @@ public:
 // Byte length of the character that starts with a byte; lets tests run the code-page rules.
 using CharLength = std::size_t (*)(unsigned char first_byte);
 
+// Calls visit(offset, character) for each character of text, a character being one or two
+// bytes, so that no trail byte is ever taken for an ASCII character.
+template <typename Visit>
+void for_each_char(std::string_view text, CharLength char_length, Visit visit) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = char_length(static_cast<unsigned char>(text[i]));
+        if (n < 1 || i + n > text.size()) n = 1;
+        visit(i, text.substr(i, n));
+        i += n;
+    }
+}
+
 bool holds_line_break(std::string_view value);
 
 // Text of a value in a command line: it reaches its tool as exactly one argument and

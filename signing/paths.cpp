@@ -8,17 +8,6 @@ namespace signing {
 
 namespace {
 
-// Calls visit(offset, character) for each character, a character being one or two bytes.
-template <typename Visit>
-void for_each_char(std::string_view text, frame::CharLength char_length, Visit visit) {
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = char_length(static_cast<unsigned char>(text[i]));
-        if (n < 1 || i + n > text.size()) n = 1;
-        visit(i, text.substr(i, n));
-        i += n;
-    }
-}
-
 bool is_separator(std::string_view c, bool windows) {
     return c == "/" || (windows && c == "\\");
 }
@@ -36,7 +25,7 @@ path_syntax native_path_syntax() {
 
 std::string package_file_name(std::string_view package_path, frame::CharLength char_length) {
     std::size_t start = drive_prefix_length(package_path);
-    for_each_char(package_path, char_length, [&](std::size_t at, std::string_view c) {
+    frame::for_each_char(package_path, char_length, [&](std::size_t at, std::string_view c) {
         if (is_separator(c, true)) start = at + 1;
     });
     return std::string(package_path.substr(start));
@@ -54,7 +43,7 @@ std::string output_folder(std::string_view output_path, const path_syntax& synta
     bool after_separator = false;
     bool any_separator = false;
     std::size_t last_run = 0;  // where the last run of separators starts
-    for_each_char(output_path, syntax.char_length, [&](std::size_t at, std::string_view c) {
+    frame::for_each_char(output_path, syntax.char_length, [&](std::size_t at, std::string_view c) {
         bool separator = is_separator(c, syntax.windows);
         if (at < root_end) return;
         if (in_root && separator) {
@@ -73,7 +62,7 @@ std::string output_folder(std::string_view output_path, const path_syntax& synta
 std::string quoted_form(std::string_view path, frame::CharLength char_length) {
     std::string quoted = "\"";
     bool live = false;
-    for_each_char(path, char_length, [&](std::size_t, std::string_view c) {
+    frame::for_each_char(path, char_length, [&](std::size_t, std::string_view c) {
         if (c == "\\" || c == "\"") quoted += '\\';
         if (c == "\"" || c == "%" || c == "!") live = true;
         quoted += c;
