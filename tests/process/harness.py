@@ -180,6 +180,13 @@ class ProcessTest(unittest.TestCase):
     def run_program(self, program, *args, **kw):
         return self.scratch.run(program, *args, **kw)
 
+    def assertRefused(self, run, out):
+        """A value with a line break: said so on the error stream, no tool run, status 2."""
+        self.assertEqual(run.out, out)
+        self.assertIn("换行符", run.err)
+        self.assertNotIn("<adb>", run.out + run.err)
+        self.assertEqual(run.status, 2)
+
     def assertRun(self, run, out, err="", status=0):
         """Whole transcripts, byte for byte, in the target platform's bytes."""
         shown = f"\n{run.out}\n-- error stream:\n{run.err}\n-- status {run.status}"

@@ -50,10 +50,7 @@ class Airtether(ProcessTest):
         for args in (["192.0.2.10\n", ":37"], ["192.0.2.10", ":\r37"]):
             with self.subTest(args=args):
                 run = self.run_program("airtether", *args)
-                self.assertEqual(run.out, OPEN + CLOSE + PAUSE)
-                self.assertIn("换行符", run.err)
-                self.assertNotIn("<adb>", run.out + run.err)
-                self.assertEqual(run.status, 2)
+                self.assertRefused(run, OPEN + CLOSE + PAUSE)
 
 
 class AirtetherWithRealAdb(ProcessTest):

@@ -36,10 +36,7 @@ class Cargodrop(ProcessTest):
         for args in (["a\nb.apk"], ["DEV\n01", "x.apk"], ["DEV01", "x\r.apk"]):
             with self.subTest(args=args):
                 run = self.run_program("cargodrop", *args)
-                self.assertEqual(run.out, OPEN + "\n开始安装\"\n" + CLOSE + PAUSE)
-                self.assertIn("换行符", run.err)
-                self.assertNotIn("<adb>", run.out + run.err)
-                self.assertEqual(run.status, 2)
+                self.assertRefused(run, OPEN + "\n开始安装\"\n" + CLOSE + PAUSE)
 
     def test_missing_adb_still_ends_normally(self):
         self.use_tools()

@@ -48,10 +48,7 @@ class Conchline(ProcessTest):
 
     def test_line_break_in_serial_is_refused_and_pauses(self):
         run = self.run_program("conchline", "DEV\n01")
-        self.assertEqual(run.out, PAUSE)
-        self.assertIn("换行符", run.err)
-        self.assertNotIn("<adb>", run.out + run.err)
-        self.assertEqual(run.status, 2)
+        self.assertRefused(run, PAUSE)
 
 
 CLEAR = "\x1b[H\x1b[2J\x1b[3J"

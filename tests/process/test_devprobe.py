@@ -72,9 +72,7 @@ class Devprobe(ProcessTest):
         for serial in ("DEV\n01", "DEV01\r"):
             with self.subTest(serial=serial):
                 run = self.run_program("devprobe", serial)
-                self.assertEqual(run.out, PAUSE)
-                self.assertIn("换行符", run.err)
-                self.assertEqual(run.status, 2)
+                self.assertRefused(run, PAUSE)
 
     def test_missing_adb_every_query_still_runs(self):
         self.use_tools()

@@ -49,9 +49,7 @@ class Keyswitch(ProcessTest):
         for args in (["IME\n1"], ["DEV01", "IME1\r"], ["DEV\n01", "IME1"]):
             with self.subTest(args=args):
                 run = self.run_program("keyswitch", *args)
-                self.assertEqual(run.out, OPEN + CLOSE + PAUSE)
-                self.assertIn("换行符", run.err)
-                self.assertEqual(run.status, 2)
+                self.assertRefused(run, OPEN + CLOSE + PAUSE)
 
     def test_missing_adb_both_commands_still_run(self):
         self.use_tools()

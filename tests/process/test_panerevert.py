@@ -30,9 +30,7 @@ class Panerevert(ProcessTest):
 
     def test_line_feed_in_serial_is_refused(self):
         run = self.run_program("panerevert", "DEV\n01")
-        self.assertEqual(run.out, "")
-        self.assertIn("换行符", run.err)
-        self.assertEqual(run.status, 2)
+        self.assertRefused(run, "")
 
     def test_missing_adb_message_still_comes(self):
         self.use_tools()

@@ -50,9 +50,7 @@ class Paneset(ProcessTest):
         for args in (["54\n0", "960"], ["540", "960\r"], ["DEV\n01", "540", "960"]):
             with self.subTest(args=args):
                 run = self.run_program("paneset", *args)
-                self.assertEqual(run.out, "")
-                self.assertIn("换行符", run.err)
-                self.assertEqual(run.status, 2)
+                self.assertRefused(run, "")
 
     def test_missing_adb_message_still_comes(self):
         self.use_tools()

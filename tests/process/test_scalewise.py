@@ -57,9 +57,7 @@ class Scalewise(ProcessTest):
         for args in (["32\n0"], ["DEV01", "reset\r"], ["DEV\n01", "320"]):
             with self.subTest(args=args):
                 run = self.run_program("scalewise", *args)
-                self.assertEqual(run.out, "")
-                self.assertIn("换行符", run.err)
-                self.assertEqual(run.status, 2)
+                self.assertRefused(run, "")
 
     def test_missing_adb_line_and_message_still_come(self):
         self.use_tools()
