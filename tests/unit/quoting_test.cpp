@@ -2,24 +2,18 @@
 
 #include <random>
 
+#include "code_pages.hpp"
 #include "command.hpp"
-#include "interpreter.hpp"
 
 using frame::quote_value;
-namespace interp = frame::interpreter;
+using namespace test_support;
 
 namespace {
 
-std::size_t single_bytes(unsigned char) { return 1; }
-
-// Code page 936: a lead byte 0x81..0xFE takes the next byte with it.
-std::size_t cp936(unsigned char b) { return (b >= 0x81 && b <= 0xFE) ? 2 : 1; }
 
 // What the tool receives when the value is the one argument after "tool ".
 std::vector<std::string> through_interpreter(const std::string& value) {
-    std::vector<std::string> commands = interp::split_commands("tool " + quote_value(value, single_bytes));
-    if (commands.size() != 1) return {"<" + std::to_string(commands.size()) + " commands>"};
-    return interp::parse_arguments(commands[0]);
+    return arguments_of_line("tool " + quote_value(value, single_bytes));
 }
 
 }  // namespace
@@ -123,10 +117,7 @@ std::string windows_percent_expansion(std::string_view line) {
 // What the tool receives on Windows: percent expansion, then carets, '&' and quotes (the
 // stand-in interpreter follows Windows' rules there), then the C runtime's argument rules.
 std::vector<std::string> through_windows_interpreter(const std::string& value) {
-    std::string line = windows_percent_expansion("tool " + quote_value(value, single_bytes, windows_percent));
-    std::vector<std::string> commands = interp::split_commands(line);
-    if (commands.size() != 1) return {"<" + std::to_string(commands.size()) + " commands>"};
-    return interp::parse_arguments(commands[0]);
+    return arguments_of_line(windows_percent_expansion("tool " + quote_value(value, single_bytes, windows_percent)));
 }
 
 }  // namespace

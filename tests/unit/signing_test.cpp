@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "interpreter.hpp"
+#include "code_pages.hpp"
 #include "signing.hpp"
 
-namespace interp = frame::interpreter;
+using namespace test_support;
 
 namespace {
 
-std::size_t single_bytes(unsigned char) { return 1; }
-
-// Code page 936: a lead byte 0x81..0xFE takes the next byte with it.
-std::size_t cp936(unsigned char b) { return (b >= 0x81 && b <= 0xFE) ? 2 : 1; }
 
 const signing::path_syntax windows{true, cp936};
 const signing::path_syntax posix{false, single_bytes};
@@ -120,11 +116,11 @@ TEST(QuotedForm, Table) {
 TEST(QuotedForm, ToolReceivesThePathWithItsBackslashesDoubled) {
     for (std::string path : {"align/demo.apk", "align/my demo&x.apk", "align/say\"hi\".apk",
                              "align/100%!^.apk", "align\\demo.apk"}) {
-        std::vector<std::string> commands = interp::split_commands("tool " + signing::quoted_form(path, single_bytes));
-        ASSERT_EQ(commands.size(), 1u) << path;
         std::string doubled;
         for (char c : path) doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
-        EXPECT_EQ(interp::parse_arguments(commands[0]), (std::vector<std::string>{"tool", doubled})) << path;
+        EXPECT_EQ(arguments_of_line("tool " + signing::quoted_form(path, single_bytes)),
+                  (std::vector<std::string>{"tool", doubled}))
+            << path;
     }
 }
 
