@@ -20,8 +20,6 @@ import time
 import unittest
 from dataclasses import dataclass
 
-from expected import CLOSE, OPEN  # noqa: F401 (the banners, for the tests)
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN = os.environ.get("SUITE_BIN", os.path.join(HERE, "../../build/bin"))
 STANDIN = os.environ.get("SUITE_STANDIN", os.path.join(HERE, "../../build/tests/standin"))

@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 from expected import signing_start, signing_verdict
-from harness import SEP, WINDOWS, ProcessTest, marker, put  # noqa: F401 (put, for the tests)
+from harness import SEP, WINDOWS, ProcessTest, marker
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 APKSIGNER_JAR = os.environ.get("APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
