@@ -1,6 +1,6 @@
 #include "console.hpp"
 
-#include <cstdio>
+#include "platform.hpp"
 
 namespace frame {
 
@@ -10,13 +10,13 @@ bool open_line = false;
 
 void write(std::string_view text) {
     if (text.empty()) return;
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    platform::write_text(platform::stream::out, text);
     open_line = text.back() != '\n';
 }
 
 void end_line() {
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    platform::write_text(platform::stream::out, "\n");
+    platform::flush_text(platform::stream::out);
     open_line = false;
 }
 
@@ -36,10 +36,10 @@ void write_closing_banner() {
 }
 
 void write_error_line(std::string_view text) {
-    std::fflush(stdout);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    platform::flush_text(platform::stream::out);
+    platform::write_text(platform::stream::err, text);
+    platform::write_text(platform::stream::err, "\n");
+    platform::flush_text(platform::stream::err);
 }
 
 }  // namespace frame

@@ -11,14 +11,6 @@ namespace frame {
 
 namespace {
 
-// The system's message without the line break that Windows' messages end with.
-std::string message_of(std::error_code code) {
-    std::string message = code.message();
-    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
-    return message;
-}
-
 // Errors that only say the path is not there.
 bool says_absent(std::error_code ec) {
     return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory ||
@@ -30,7 +22,7 @@ bool says_absent(std::error_code ec) {
 file_system_error::file_system_error(std::string_view operation, std::string_view path,
                                      std::error_code code)
     : std::runtime_error("文件系统错误: " + std::string(operation) + " \"" + std::string(path) +
-                         "\": " + message_of(code)) {}
+                         "\": " + platform::error_message(code)) {}
 
 bool path_exists(const std::string& path) {
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // The one place that knows which platform the suite runs on.
 namespace frame::platform {
@@ -21,7 +22,20 @@ inline constexpr std::string_view escaped_percent = "^%";
 #endif
 
 // Runs a command line through the command interpreter and waits for it; returns its status.
+// Ctrl+C and Ctrl+Break while it runs end the tool, not the program; on POSIX the terminal
+// mode of standard input is as before each tool when the next step comes.
 int run_command_line(const std::string& line);
+
+enum class stream { out, err };
+
+// All console text goes through these two: text is held until the flush. A Windows console
+// gets it as UTF-16 converted from the ANSI code page (the C runtime's write path shows code
+// page 936 bytes there as Latin-1); a file or a pipe gets the C runtime's bytes.
+void write_text(stream to, std::string_view text);
+void flush_text(stream to);
+
+// The system's message for an error, in the narrow code page, without a line break.
+std::string error_message(std::error_code code);
 
 // A path given as narrow text (an argument, a literal) as the file system's path. On Windows
 // narrow text is in the ANSI code page, which std::filesystem does not assume for std::string.

@@ -1,9 +1,11 @@
 #include "platform.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -22,9 +24,36 @@ namespace {
 // The interpreter's own output, written as cmd's would be: the frame's line tracking
 // does not see it.
 void write_out(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    write_text(stream::out, text);
+    flush_text(stream::out);
 }
+
+std::FILE* file_of(stream to) { return to == stream::out ? stdout : stderr; }
+
+bool same_mode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// The terminal mode of standard input around one tool, as a shell keeps it around a
+// foreground job: a tool that dies in raw mode (adb shell killed) must not leave the
+// terminal without echo. Set back only when changed, so that a program in the background
+// does not touch the terminal.
+class terminal_mode {
+public:
+    terminal_mode() : saved_(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &mode_) == 0) {}
+
+    void restore() const {
+        termios now{};
+        if (saved_ && tcgetattr(STDIN_FILENO, &now) == 0 && !same_mode(now, mode_))
+            tcsetattr(STDIN_FILENO, TCSANOW, &mode_);
+    }
+
+private:
+    termios mode_{};
+    bool saved_;
+};
 
 termios terminal_before_pause{};
 
@@ -111,6 +140,7 @@ int start_tool(const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    const terminal_mode mode;
     struct sigaction ignore {}, saved_int {}, saved_quit {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -134,6 +164,7 @@ int start_tool(const std::vector<std::string>& args) {
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    mode.restore();
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGQUIT, &saved_quit, nullptr);
 
@@ -182,6 +213,14 @@ int run_command_line(const std::string& line) {
     for (const std::string& command : commands) status = run_one(command);
     return status;
 }
+
+void write_text(stream to, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), file_of(to));
+}
+
+void flush_text(stream to) { std::fflush(file_of(to)); }
+
+std::string error_message(std::error_code code) { return code.message(); }
 
 std::filesystem::path file_path(const std::string& narrow) { return narrow; }
 

@@ -1,19 +1,141 @@
 #include "platform.hpp"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <windows.h>
 
 namespace frame::platform {
 
-int run_command_line(const std::string& line) { return std::system(line.c_str()); }
+namespace {
 
-std::filesystem::path file_path(const std::string& narrow) {
+std::wstring widened(std::string_view narrow) {
     if (narrow.empty()) return {};
     const int size = static_cast<int>(narrow.size());
     const int wide_size = MultiByteToWideChar(CP_ACP, 0, narrow.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
     MultiByteToWideChar(CP_ACP, 0, narrow.data(), size, wide.data(), wide_size);
-    return std::filesystem::path(wide);
+    return wide;
+}
+
+std::string narrowed(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    const int narrow_size = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(narrow_size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), size, narrow.data(), narrow_size, nullptr, nullptr);
+    return narrow;
+}
+
+// The console keeps Ctrl+C and Ctrl+Break for the tool that runs: the event reaches every
+// process on the console, and without a handler it would end the program too. A routine,
+// not SetConsoleCtrlHandler(NULL, TRUE), whose ignore flag the tools would inherit.
+BOOL WINAPI keep_for_tool(DWORD event) {
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+// One standard stream. Text for a console is held here until the flush, as the C runtime
+// holds a file's, and written in one piece with the runtime's "\r\n" line ends.
+struct text_stream {
+    HANDLE console = nullptr;  // null for a file or a pipe, which the C runtime writes
+    std::string held;
+
+    explicit text_stream(DWORD which) {
+        HANDLE handle = GetStdHandle(which);
+        DWORD mode = 0;
+        if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) console = handle;
+    }
+
+    void flush() {
+        if (held.empty()) return;
+        std::wstring wide;
+        for (wchar_t c : widened(held)) {
+            if (c == L'\n') wide += L'\r';
+            wide += c;
+        }
+        held.clear();
+        DWORD written = 0;
+        WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    }
+
+    // What is left at the end goes out, as the runtime flushes its streams at exit.
+    ~text_stream() {
+        if (console) flush();
+    }
+};
+
+text_stream& stream_of(stream to) {
+    static text_stream out(STD_OUTPUT_HANDLE), err(STD_ERROR_HANDLE);
+    return to == stream::out ? out : err;
+}
+
+std::FILE* file_of(stream to) { return to == stream::out ? stdout : stderr; }
+
+// The Windows error that says what an errno value of the C library says (the pairs that
+// the C runtime maps the other way), for errors that the file-system library makes itself.
+DWORD windows_error(std::error_code code) {
+    if (code.category() == std::system_category()) return static_cast<DWORD>(code.value());
+    if (code.category() != std::generic_category()) return ERROR_SUCCESS;
+    switch (code.value()) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_DIRECTORY;
+    case EACCES: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case EBUSY: return ERROR_BUSY;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    default: return ERROR_SUCCESS;
+    }
+}
+
+}  // namespace
+
+int run_command_line(const std::string& line) {
+    static const BOOL keeping = SetConsoleCtrlHandler(keep_for_tool, TRUE);
+    (void)keeping;
+    return std::system(line.c_str());
+}
+
+void write_text(stream to, std::string_view text) {
+    text_stream& s = stream_of(to);
+    if (s.console)
+        s.held.append(text);
+    else
+        std::fwrite(text.data(), 1, text.size(), file_of(to));
+}
+
+void flush_text(stream to) {
+    text_stream& s = stream_of(to);
+    if (s.console)
+        s.flush();
+    else
+        std::fflush(file_of(to));
+}
+
+// The message from the system's table, in the user's language, as Windows' own tools show it.
+std::string error_message(std::error_code code) {
+    std::wstring message;
+    if (DWORD error = windows_error(code); error != ERROR_SUCCESS) {
+        wchar_t* text = nullptr;
+        const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                            FORMAT_MESSAGE_IGNORE_INSERTS;
+        const DWORD size = FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+        if (size > 0) message.assign(text, size);
+        LocalFree(text);
+    }
+    if (message.empty()) message = widened(code.message());
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+        message.pop_back();
+    return narrowed(message);
+}
+
+std::filesystem::path file_path(const std::string& narrow) {
+    if (narrow.empty()) return {};
+    return std::filesystem::path(widened(narrow));
 }
 
 std::size_t char_length(unsigned char first_byte) {

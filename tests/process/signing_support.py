@@ -39,10 +39,11 @@ def signing(package, output, name, ok=True):
             + signing_verdict(package, ok))
 
 
-# The Windows build's messages for the same failures under Wine: an error the library makes
-# itself has the C runtime's text, a Win32 error Wine's own. A folder where a file is to be
-# removed ends in ERROR_ACCESS_DENIED, since DeleteFileW is the last thing tried.
-WINDOWS_MESSAGES = {errno.ENOTDIR: "Not a directory", errno.ENOTEMPTY: "访问被拒绝。"}
+# The Windows build's messages for the same failures under Wine, from the system's table in
+# the Chinese locale: an error the library makes itself (ENOTDIR) has the message of the Windows
+# error that says the same (ERROR_DIRECTORY). A folder where a file is to be removed ends in
+# ERROR_ACCESS_DENIED, since DeleteFileW is the last thing tried.
+WINDOWS_MESSAGES = {errno.ENOTDIR: "目录名无效。", errno.ENOTEMPTY: "访问被拒绝。"}
 
 
 def fs_error(operation, path, errno_code):
