@@ -7,12 +7,14 @@ under Wine (wine_session.py prepares the prefix and keeps one wineserver for the
 """
 import contextlib
 import errno
+import fcntl
 import os
 import re
 import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import tempfile
 import termios
@@ -275,12 +277,17 @@ class Terminal:
     leader with the terminal as its controlling terminal, so Ctrl+C becomes SIGINT for it and
     for the tools it runs. Texts are UTF-8; `seen` holds every byte the terminal showed."""
 
+    ROWS, COLUMNS = 24, 80
+
     def __init__(self, test, argv, env, cwd=None):
         self.master, self.slave = os.openpty()
         attrs = termios.tcgetattr(self.slave)
         attrs[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.ECHOCTL
         attrs[1] |= termios.OPOST | termios.ONLCR
         termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", self.ROWS, self.COLUMNS, 0, 0))
+        # The terminal mode the program starts with.
+        self.mode = termios.tcgetattr(self.slave)
         self.pid = os.fork()
         if self.pid == 0:
             try:

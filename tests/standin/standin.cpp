@@ -3,11 +3,13 @@
 // zipalign and java also copy their input to their output, as the real tools would write one.
 // STANDIN_ADB_STATUS sets adb's status, STANDIN_JAVA_FAIL makes java fail, and
 // STANDIN_JAVA_WRITES_NOTHING makes it end with status 0 without writing anything.
+// STANDIN_ADB_SLEEP makes adb sleep that many seconds and then say "adb woke".
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>  // with std::chrono::seconds; <chrono> itself holds a µ that code page 936 lacks
 #include <vector>
 
 #include "platform.hpp"
@@ -108,6 +110,10 @@ int adb(const std::vector<std::string>&) {
         std::getline(std::cin, line);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         say("adb read: " + line + "\n");
+    }
+    if (int seconds = env_status("STANDIN_ADB_SLEEP")) {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        say("adb woke\n");
     }
     return env_status("STANDIN_ADB_STATUS");
 }

@@ -1,0 +1,162 @@
+"""The programs on a pseudo-terminal, as a person sees them: the screen is read through a
+terminal emulator (pyte). Under Wine the pseudo-terminal is the Windows console that the
+program shares with the tools it runs; on Linux it is the controlling terminal."""
+import os
+import shutil
+import stat
+import termios
+import time
+import unittest
+
+from expected import CLOSE, OPEN, airtether_message, conchline_title
+from harness import BIN, EXE, PAUSE, WINDOWS, WINE_COMMAND, ProcessTest, Terminal, marker, wine_environment
+
+try:
+    import pyte
+except ImportError:
+    pyte = None
+
+TARGET = "192.0.2.10:5555"
+
+
+def have_pseudo_terminal():
+    try:
+        master, slave = os.openpty()
+    except OSError:
+        return False
+    os.close(master)
+    os.close(slave)
+    return True
+
+
+class Screen:
+    """What the terminal shows of a program: its rows after every byte it has written."""
+
+    def __init__(self, term):
+        self.term = term
+        self.screen = pyte.Screen(term.COLUMNS, term.ROWS)
+        self.stream = pyte.ByteStream(self.screen)
+        self.fed = 0
+
+    def rows(self):
+        """The rows down to the last one that holds anything, without trailing blanks."""
+        self.stream.feed(self.term.seen[self.fed:])
+        self.fed = len(self.term.seen)
+        rows = [row.rstrip() for row in self.screen.display]
+        while rows and not rows[-1]:
+            rows.pop()
+        return rows
+
+    def wait_for(self, text, timeout=60):
+        """Waits until a row shows `text`; fails the test when the time is up."""
+        text = text.strip()
+        deadline = time.monotonic() + timeout
+        while not any(text in row for row in self.rows()):
+            ended = not self.term._read(0.1) and not self.term.running()
+            if ended or time.monotonic() > deadline:
+                if any(text in row for row in self.rows()):
+                    return
+                raise AssertionError(f"no {text!r} on the screen; it shows:\n" + "\n".join(self.rows()))
+
+
+def rows_of(text):
+    """The rows that a transcript fills from the top of a clear screen."""
+    rows = [row.rstrip() for row in text.split("\n")]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
+class OnTerminal(ProcessTest):
+    def setUp(self):
+        if pyte is None:
+            self.skipTest("no terminal emulator: python3-pyte is missing (scripts/install-deps.sh installs it)")
+        if not have_pseudo_terminal():
+            self.skipTest("this system gives no pseudo-terminal")
+        super().setUp()
+
+
+@unittest.skipUnless(WINDOWS, "Wine's console on a pseudo-terminal: the Windows run has these cases")
+class WindowsConsole(OnTerminal):
+    """Wine with the Chinese locale: ANSI code page 936, and a terminal that receives UTF-8."""
+
+    def setUp(self):
+        super().setUp()
+        if not shutil.which(WINE_COMMAND[0]):
+            self.skipTest(f"{WINE_COMMAND[0]} is missing")
+
+    def start(self, program, *args, env=None, before=None):
+        """The program on a terminal of its own; `before` is text the terminal already shows."""
+        environment = wine_environment(self.scratch.tools)
+        environment["TERM"] = "xterm"
+        environment.update(env or {})
+        argv = [shutil.which(WINE_COMMAND[0]), *WINE_COMMAND[1:], os.path.join(os.path.abspath(BIN), program + EXE), *args]
+        if before is not None:
+            argv = ["/bin/sh", "-c", 'printf "%s\\n" "$0"; exec "$@"', before, *argv]
+        term = Terminal(self, argv, env=environment, cwd=self.scratch.work)
+        return term, Screen(term)
+
+    def end_pause(self, term, screen):
+        """The pause keeps waiting until one key is typed, with no Enter after it."""
+        screen.wait_for(PAUSE)
+        time.sleep(1)
+        self.assertTrue(term.running(), "the pause did not wait for a key:\n" + "\n".join(screen.rows()))
+        term.type("x")
+        self.assertEqual(term.finish(timeout=30), 0, "\n".join(screen.rows()))
+
+    def test_the_programs_texts_read_as_chinese(self):
+        term, screen = self.start("airtether", "192.0.2.10", ":5555")
+        self.end_pause(term, screen)
+        self.assertEqual(screen.rows(), rows_of(OPEN + airtether_message(TARGET) + marker("adb", "connect", TARGET)
+                                                + "\n" + CLOSE + PAUSE))
+
+    def test_cls_clears_the_screen_before_the_title(self):
+        term, screen = self.start("conchline", before="earlier output")
+        self.end_pause(term, screen)
+        self.assertIn(b"earlier output", term.seen)
+        self.assertEqual(screen.rows(), rows_of(conchline_title(None) + marker("adb", "shell") + PAUSE))
+
+    def test_ctrl_c_ends_the_tool_and_the_program_goes_on(self):
+        # The stand-in sleeps far longer than the test waits: only Ctrl+C can end it in time.
+        term, screen = self.start("airtether", "192.0.2.10", ":5555", env={"STANDIN_ADB_SLEEP": "600"})
+        screen.wait_for(marker("adb", "connect", TARGET))
+        # Wine's console draws a line end a moment after the text; a key typed before that
+        # lands in the middle of its drawing and shifts the rows that follow.
+        time.sleep(1)
+        term.type("\x03")
+        self.end_pause(term, screen)
+        # Wine's console echoes ^C where the cursor stands, on the row below the stand-in's.
+        rows = screen.rows()
+        self.assertEqual(sum(row.count("^C") for row in rows), 1, rows)
+        rows = [row.replace("^C", "") for row in rows]
+        self.assertEqual(rows, rows_of(OPEN + airtether_message(TARGET) + marker("adb", "connect", TARGET)
+                                       + "\n" + CLOSE + PAUSE))
+
+
+# A tool that leaves the terminal as a crashing adb shell does: raw, no echo, and then gone.
+RAW_THEN_KILLED = "#!/bin/sh\nstty raw -echo\nkill -KILL $$\n"
+
+
+@unittest.skipIf(WINDOWS, "the terminal mode of a POSIX terminal: the Linux run has this case")
+class TerminalMode(OnTerminal):
+    def test_a_tool_killed_in_raw_mode_leaves_the_terminal_as_it_was(self):
+        adb = os.path.join(self.scratch.tools, "adb")
+        os.remove(adb)
+        with open(adb, "w") as f:
+            f.write(RAW_THEN_KILLED)
+        os.chmod(adb, stat.S_IRWXU)
+        for args, title in (([], conchline_title(None)), (["DEV01"], conchline_title("DEV01"))):
+            with self.subTest(args=args):
+                term = Terminal(self, [os.path.join(os.path.abspath(BIN), "conchline"), *args],
+                                env={"PATH": self.scratch.tools + ":/usr/bin:/bin", "LANG": "C.UTF-8"},
+                                cwd=self.scratch.work)
+                screen = Screen(term)
+                screen.wait_for(PAUSE)
+                term.type_keys("x")
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(termios.tcgetattr(term.slave), term.mode)
+                self.assertEqual(screen.rows(), rows_of(title + PAUSE))
+
+
+if __name__ == "__main__":
+    unittest.main()
