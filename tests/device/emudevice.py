@@ -845,13 +845,13 @@ def main(argv=None):
     except PortUnusable as e:
         print(f"{parser.prog}: {e}", file=sys.stderr, flush=True)
         return 2
-    for device in devices:
-        device.start()
-        print(f"device listening on {device.serial}", flush=True)
     def stop_all(*_):
         for device in devices:
             device.stopping.set()
     signal.signal(signal.SIGTERM, stop_all)
+    for device in devices:
+        device.start()
+        print(f"device listening on {device.serial}", flush=True)
     try:
         while not all(device.stopping.wait(0.5) for device in devices):
             pass
