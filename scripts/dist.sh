@@ -21,7 +21,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.
 stage=$(mktemp -d "${TMPDIR:-/tmp}/suite-dist.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$out"
-rm -f "$out/${package}"[_-]* "$out/SHA256SUMS"
+# Artifacts of other versions or of a build without Windows go; this version's deb may stay.
+find "$out" -maxdepth 1 -name "${package}[_-]*" ! -name "${package}_${version}_amd64.deb" -delete
+rm -f "$out/SHA256SUMS"
 
 # Debian package: the programs and man pages as installed under /usr, then the package's own files.
 root=$stage/deb
@@ -42,7 +44,16 @@ sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installed_size/" packagin
 chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 deb=${package}_${version}_amd64.deb
-dpkg-deb --root-owner-group -Zxz --build "$root" "$out/$deb" >/dev/null
+# xz takes most of the time here, so an unchanged package is not packed again.
+stamp=$linux_build/deb.stamp
+contents=$(cat "$root/DEBIAN/control" "$root/DEBIAN/md5sums" <(echo "$SOURCE_DATE_EPOCH") | sha256sum)
+if [ -f "$out/$deb" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$contents" ]; then
+    echo "dist: $deb unchanged"
+else
+    rm -f "$stamp"
+    dpkg-deb --root-owner-group -Zxz --build "$root" "$out/$deb" >/dev/null
+    echo "$contents" >"$stamp"
+fi
 artifacts=("$deb")
 
 if [ "${SUITE_DIST_WINDOWS:-1}" = 1 ]; then

@@ -153,6 +153,14 @@ class Lintian(PackageTest):
             self.assertIn(f"`{tag}`", readme, "an info tag the README does not list")
 
 
+class Readme(ReleaseTest):
+    def test_install_commands_name_this_version(self):
+        with open(os.path.join(os.path.dirname(DIST), "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        self.assertIn(f"sudo apt install ./dist/{os.path.basename(DEB)}\n", readme)
+        self.assertIn(f"unzip `{os.path.basename(ZIP)}`", readme)
+
+
 class Checksums(PackageTest):
     def test_sums_cover_the_release_and_match(self):
         with open(os.path.join(DIST, "SHA256SUMS"), encoding="utf-8") as f:
