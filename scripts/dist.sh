@@ -18,7 +18,7 @@ cmake --build "$linux_build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.txt")
 [ -n "$version" ] || { echo "dist: no project version in $linux_build" >&2; exit 1; }
 
-stage=$(mktemp -d "${TMPDIR:-/tmp}/suite-dist.XXXXXX")
+stage=$(mktemp -d -t suite-dist.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$out"
 # Artifacts of other versions or of a build without Windows go; this version's deb may stay.
