@@ -29,6 +29,9 @@ PROGRAMS = {
     "daemonkick": ("daemonkick", False),
 }
 
+# What follows the usage line on the error stream.
+AFTER_USAGE = {"airtether": "例如: airtether 192.0.2.10 :5555\n"}
+
 # What a program without a usage line runs first when it gets no argument.
 FIRST_RUN = {
     "devprobe": ("adb", "shell", "getprop", "ro.product.model"),

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from release import DEB, DIST, PACKAGE, PROGRAMS, VERSION, WINDOWS, ZIP, ReleaseTest, require
+from release import AFTER_USAGE, DEB, DIST, PACKAGE, PROGRAMS, VERSION, WINDOWS, ZIP, ReleaseTest, require
 
 import harness  # noqa: E402  (after release, which puts tests/process on the path)
 
@@ -103,7 +103,7 @@ class Unpacked(UnpackedPackage):
             with self.subTest(program=program):
                 run = self.scratch.run(program, folder=self.bin)
                 self.assertEqual(run.status, 2)
-                self.assertEqual(run.err, f"用法: {synopsis}\n")
+                self.assertEqual(run.err, f"用法: {synopsis}\n" + AFTER_USAGE.get(program, ""))
                 self.assertNotIn("<adb>", run.out)
 
     def test_changelog_names_this_version(self):

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 import zipfile
 
-from release import PROGRAMS, FIRST_RUN, VERSION, ZIP, ZIP_FOLDER, ReleaseTest, require
+from release import AFTER_USAGE, FIRST_RUN, PROGRAMS, VERSION, ZIP, ZIP_FOLDER, ReleaseTest, require
 
 import harness  # noqa: E402  (SUITE_TARGET=windows: the programs run under Wine)
 
@@ -104,7 +104,7 @@ class Programs(ZipTest):
             with self.subTest(program=program):
                 run = self.run_here(program)
                 if usage:
-                    self.assertEqual(run.err, f"用法: {synopsis}\n")
+                    self.assertEqual(run.err, f"用法: {synopsis}\n" + AFTER_USAGE.get(program, ""))
                     self.assertNotIn("<adb>", run.out)
                     self.assertEqual(run.status, 2)
                 else:
