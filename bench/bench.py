@@ -11,6 +11,12 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "process"))
+from expected import (CLOSE, DAEMONKICK_DONE, DAEMONKICK_START, DEVPROBE_ROWS, OPEN,  # noqa: E402
+                      airtether_message, cargodrop_message, conchline_title, devprobe_head, devprobe_tail,
+                      keyswitch_message, paneset_message, panerevert_message, quillpush_message,
+                      scalewise_message, signing_start, signing_verdict)
+
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-release")
 REPS = int(os.environ.get("BENCH_REPS", "200"))
 REAL_REPS = int(os.environ.get("BENCH_REAL_REPS", "9"))
@@ -18,8 +24,6 @@ BIN = os.path.join(BUILD, "bin")
 DRIVER = os.path.join(BUILD, "bench", "bench_driver")
 NOOP = os.path.join(BUILD, "bench", "noop_tool")
 
-OPEN = "\n" + "=" * 32 + "开始" + "=" * 32 + "\n\n"
-CLOSE = "\n\n" + "=" * 32 + "结束" + "=" * 32 + "\n"
 PAUSE = "请按任意键继续. . . "
 
 
@@ -40,13 +44,13 @@ def script(*steps):
 def sign_steps(package, output, aligned):
     """The signing job as a script: folders, the two tools, the verdict, the clean-up."""
     return [
-        say(f"\n开始签名\"{package}\"。\n"),
+        say(signing_start(package)),
         "mkdir -p align Dist",
         f"zipalign -v 4 {package} \"{aligned}\"",
         "echo",
         f"java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem --out {output} \"{aligned}\"",
-        f"if [ -e {output} ]; then {say(chr(10) + chr(10) + package + ' --签名成功! ' + chr(10) + chr(10))}; rm -rf align; "
-        f"else {say(chr(10) + chr(10) + package + ' --签名失败! ' + chr(10) + chr(10))}; fi",
+        f"if [ -e {output} ]; then {say(signing_verdict(package, True))}; rm -rf align; "
+        f"else {say(signing_verdict(package, False))}; fi",
     ]
 
 
@@ -56,54 +60,47 @@ def sign_floor(package, output, aligned):
              "--out", output, aligned]]
 
 
-DEVPROBE_ROWS = [("设备型号", "getprop ro.product.model"), ("设备制造商", "getprop ro.product.manufacturer"),
-                 ("Andoid版本：", "getprop ro.build.version.release"), ("CPU信息：", "cat /proc/cpuinfo"),
-                 ("内存信息：", "cat /proc/meminfo"), ("存储空间使用状况：", "df"), ("当前DPI：", "wm density"),
-                 ("屏幕分辨率：", "wm size"), ("当前电量与充电状态：", "dumpsys battery")]
-
-
 def adb(*words):
     return ["adb", "-s", "DEV01", *words]
 
 
 def cases():
-    devprobe_head = "\n======================\"DEV01\"的设备信息======================\n"
     devprobe_steps = []
-    for label, query in DEVPROBE_ROWS:
-        devprobe_steps += ["echo ' '" if label == "CPU信息：" else "echo", f"echo {label}",
-                           "adb -s DEV01 shell " + query]
+    for _, named, words in DEVPROBE_ROWS:
+        blank, label, _ = named.split("\n")  # what the two echoes write
+        devprobe_steps += ["echo ' '" if blank else "echo", f"echo {label}", "adb -s DEV01 shell " + " ".join(words)]
     return [
         ("quillmark", ["demo.apk", "out.apk"], sign_floor("demo.apk", "out.apk", "align/demo.apk"),
          script(say(OPEN), *sign_steps("demo.apk", "out.apk", "align/demo.apk"), say(CLOSE), pause())),
         ("cargodrop", ["DEV01", "x.apk"], [adb("install", "-t", "x.apk")],
-         script(say(OPEN + "\n开始安装\"x.apk\"到设备 \"DEV01\"\n\n"), "adb -s DEV01 install -t x.apk",
+         script(say(OPEN + cargodrop_message("x.apk", "DEV01")), "adb -s DEV01 install -t x.apk",
                 say(CLOSE), pause())),
         ("quillpush", ["DEV01", "x.apk"],
          sign_floor("x.apk", "Dist/Signed.apk", "align/x.apk") + [adb("install", "-t", "Dist/Signed.apk")],
          script("rm -f Dist/Signed.apk Dist/Signed.apk.idsig",
-                say(OPEN + "\n开始签名并安装\"x.apk\"到指定设备\"DEV01\"。"),
+                say(OPEN + quillpush_message("x.apk", "DEV01")),
                 *sign_steps("x.apk", "Dist/Signed.apk", "align/x.apk"), "echo",
                 "adb -s DEV01 install -t Dist/Signed.apk", "rm -f Dist/Signed.apk Dist/Signed.apk.idsig",
                 say(CLOSE), pause())),
-        ("devprobe", ["DEV01"], [adb("shell", *q.split()) for _, q in DEVPROBE_ROWS],
-         script(say(devprobe_head + "\n"), *devprobe_steps, say("\n" + devprobe_head + "\n"), pause())),
+        ("devprobe", ["DEV01"], [adb("shell", *words) for _, _, words in DEVPROBE_ROWS],
+         script(say(devprobe_head("DEV01")), *devprobe_steps, say(devprobe_tail("DEV01")), pause())),
         ("paneset", ["DEV01", "540", "960"], [adb("shell", "wm", "size", "540x960")],
-         script("adb -s DEV01 shell wm size 540x960", say("\n更改指定设备\"DEV01\"的分辨率为\n\n宽:540\n高:960\n"))),
+         script("adb -s DEV01 shell wm size 540x960", say(paneset_message("DEV01", "540", "960")))),
         ("scalewise", ["DEV01", "320"], [adb("shell", "wm", "density", "320")],
          script(say("adb -s DEV01 shell wm density 320\n"), "adb -s DEV01 shell wm density 320",
-                say("\n更改指定设备\"DEV01\"的DPI数值： 320\n"))),
+                say(scalewise_message("DEV01", "320")))),
         ("panerevert", ["DEV01"], [adb("shell", "wm", "size", "reset")],
-         script("adb -s DEV01 shell wm size reset", say("\n重置设备\"DEV01\"的分辨率。\n\n"))),
+         script("adb -s DEV01 shell wm size reset", say(panerevert_message("DEV01")))),
         ("keyswitch", ["DEV01", "IME1"], [adb("shell", "ime", "enable", "IME1"), adb("shell", "ime", "set", "IME1")],
-         script(say(OPEN + "\n尝试激活设备\"DEV01\"的输入法: \"IME1\"\n\n"), "adb -s DEV01 shell ime enable IME1",
+         script(say(OPEN + keyswitch_message("DEV01", "IME1")), "adb -s DEV01 shell ime enable IME1",
                 "echo", "adb -s DEV01 shell ime set IME1", say(CLOSE), pause())),
         ("conchline", ["DEV01"], [adb("shell")],
-         script(say("\"DEV01\"的Shell\n(输入exit退出)\n"), "adb -s DEV01 shell", pause())),
+         script(say(conchline_title("DEV01")), "adb -s DEV01 shell", pause())),
         ("airtether", ["127.0.0.1:", "5555"], [["adb", "connect", "127.0.0.1:5555"]],
-         script(say(OPEN + "\n尝试连接到127.0.0.1:5555中(注意:可能不适用于Android11及以上的设备)......\n\n"),
+         script(say(OPEN + airtether_message("127.0.0.1:5555")),
                 "adb connect 127.0.0.1:5555", "echo", say(CLOSE), pause())),
         ("daemonkick", [], [["adb", "kill-server"], ["adb", "start-server"]],
-         script(say("\n重启ADB服务中......\n\n"), "adb kill-server", "adb start-server", say("\nADB服务重启完成！\n"))),
+         script(say(DAEMONKICK_START), "adb kill-server", "adb start-server", say(DAEMONKICK_DONE))),
     ]
 
 

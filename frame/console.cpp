@@ -20,19 +20,23 @@ void end_line() {
     open_line = false;
 }
 
+void write_line(std::string_view text) {
+    write(text);
+    end_line();
+}
+
 bool line_open() { return open_line; }
 
 void write_opening_banner() {
-    write("\n================================开始================================\n");
-    end_line();
+    write_line("\n================================开始================================\n");
 }
 
 void write_closing_banner() {
-    write("\n\n================================结束================================");
-    end_line();
+    write_line("\n\n================================结束================================");
 }
 
 void write_error_line(std::string_view text) {
+    std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);

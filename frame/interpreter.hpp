@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-// The part of the Windows command interpreter that the suite speaks, for platforms without it.
+// The language of the Windows command interpreter, as far as the suite speaks it, for platforms
+// without it; platform_posix.cpp runs what it reads.
 namespace frame::interpreter {
 
 // A line that uses more of the interpreter's language than the suite speaks.
@@ -28,8 +29,5 @@ struct classified {
 };
 
 classified classify(std::string_view command);
-
-// Runs a whole line without any shell and returns the status of its last command.
-int run_line(std::string_view line);
 
 }  // namespace frame::interpreter

@@ -1,31 +1,10 @@
 #include "program.hpp"
 
-#include "command.hpp"
 #include "console.hpp"
+#include "files.hpp"
+#include "quoting.hpp"
 
 namespace frame {
-
-namespace {
-
-class too_few_arguments : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The system's message without the line break that Windows' messages end with.
-std::string message_of(std::error_code code) {
-    std::string message = code.message();
-    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
-    return message;
-}
-
-}  // namespace
-
-file_system_error::file_system_error(std::string_view operation, std::string_view path,
-                                     std::error_code code)
-    : std::runtime_error("文件系统错误: " + std::string(operation) + " \"" + std::string(path) +
-                         "\": " + message_of(code)) {}
 
 arguments::arguments(int argc, char** argv)
     : count_(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0), argv_(argv) {}
@@ -37,6 +16,14 @@ std::string arguments::operator[](std::size_t position) const {
         throw value_error("错误: 第" + std::to_string(position) +
                           "个参数含有回车或换行符，命令解释器无法把它交给工具；没有运行任何命令。");
     return value;
+}
+
+form choose_form(const arguments& args, std::size_t n) {
+    form chosen;
+    std::size_t next = 1;
+    if (args.count() != n) chosen.device = args[next++];
+    for (std::size_t i = 0; i < n; ++i) chosen.values.push_back(args[next++]);
+    return chosen;
 }
 
 int run_program(const program_shape& shape, int argc, char** argv,

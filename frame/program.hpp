@@ -4,15 +4,17 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <vector>
+
+#include "command.hpp"
 
 // How every program starts, reads its arguments and ends.
 namespace frame {
 
-// A folder or file operation that failed: the operation's name, the path, the system's message.
-class file_system_error : public std::runtime_error {
+// An argument that was not given.
+class too_few_arguments : public std::runtime_error {
 public:
-    file_system_error(std::string_view operation, std::string_view path, std::error_code code);
+    using std::runtime_error::runtime_error;
 };
 
 // The program's arguments; argument 1 is the first after the program name.
@@ -20,13 +22,25 @@ class arguments {
 public:
     arguments(int argc, char** argv);
     std::size_t count() const { return count_; }
-    // Throws when the argument was not given or cannot reach a tool (CR or LF).
+    // Throws too_few_arguments when the argument was not given, value_error when it
+    // cannot reach a tool (CR or LF).
     std::string operator[](std::size_t position) const;
 
 private:
     std::size_t count_;
     char** argv_;
 };
+
+// The two forms of a device program: n values for the default device, or a serial and then
+// the n values for a named one.
+struct form {
+    DeviceSelector device;
+    std::vector<std::string> values;
+};
+
+// Exactly n arguments are the default form, any other count the named form. Arguments are
+// read 1, 2, ... in order, so an error names the first one that is missing or unusable.
+form choose_form(const arguments& args, std::size_t n);
 
 struct program_shape {
     bool banners = false;      // the shared opening and closing banners

@@ -2,6 +2,7 @@
 
 #include "command.hpp"
 #include "console.hpp"
+#include "quoting.hpp"
 
 namespace install {
 

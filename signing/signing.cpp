@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "command.hpp"
 #include "console.hpp"
+#include "files.hpp"
 #include "platform.hpp"
-#include "program.hpp"
 
 namespace fs = std::filesystem;
 using frame::platform::file_path;
@@ -14,24 +15,6 @@ namespace signing {
 
 namespace {
 
-// Errors that only say the path is not there.
-bool says_absent(std::error_code ec) {
-    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory ||
-           ec == std::errc::filename_too_long;
-}
-
-void create_folder(const std::string& path) {
-    std::error_code ec;
-    fs::create_directories(file_path(path), ec);
-    if (ec) throw frame::file_system_error("create_directories", path, ec);
-}
-
-void remove_tree(const std::string& path) {
-    std::error_code ec;
-    fs::remove_all(file_path(path), ec);
-    if (ec) throw frame::file_system_error("remove_all", path, ec);
-}
-
 // zipalign will not write over an existing output, so an aligned copy left by an earlier
 // run would be signed in place of this package. A folder there, or the package itself, is
 // not ours to remove.
@@ -39,31 +22,13 @@ void remove_leftover_copy(const std::string& aligned, const std::string& package
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(file_path(aligned), ec))) return;
     if (fs::equivalent(file_path(aligned), file_path(package), ec)) return;
-    remove_file(aligned);
-}
-
-void write_line(std::string_view text) {
-    frame::write(text);
-    frame::end_line();
+    frame::remove_file(aligned);
 }
 
 }  // namespace
 
-bool path_exists(const std::string& path) {
-    std::error_code ec;
-    bool found = fs::exists(file_path(path), ec);
-    if (ec && !says_absent(ec)) throw frame::file_system_error("exists", path, ec);
-    return found;
-}
-
-void remove_file(const std::string& path) {
-    std::error_code ec;
-    fs::remove(file_path(path), ec);
-    if (ec && !says_absent(ec)) throw frame::file_system_error("remove", path, ec);
-}
-
 std::string sign_package(std::string package_path, std::string output_path) {
-    write_line("\n开始签名\"" + package_path + "\"。");
+    frame::write_line("\n开始签名\"" + package_path + "\"。");
 
     const path_syntax syntax = native_path_syntax();
     const std::string aligned = aligned_copy(package_path, syntax);
@@ -73,22 +38,22 @@ std::string sign_package(std::string package_path, std::string output_path) {
     const std::string success_line = "\n" + package_path + " --签名成功! \n";
     const std::string failure_line = "\n" + package_path + " --签名失败! \n";
 
-    create_folder("align");
-    if (!path_exists("Dist")) create_folder("Dist");
-    if (!folder.empty() && !path_exists(folder)) create_folder(folder);
+    frame::create_folder("align");
+    if (!frame::path_exists("Dist")) frame::create_folder("Dist");
+    if (!folder.empty() && !frame::path_exists(folder)) frame::create_folder(folder);
     remove_leftover_copy(aligned, package_path);
 
     frame::run_command(align_line);
     frame::end_line();
     // A file kept at the output path from before must not pass for a signing that failed.
-    const bool signed_now = frame::run_command(sign_line) == 0 && path_exists(output_path);
+    const bool signed_now = frame::run_command(sign_line) == 0 && frame::path_exists(output_path);
     frame::write("\n");
     if (!signed_now) {
-        write_line(failure_line);
+        frame::write_line(failure_line);
         return {};
     }
-    write_line(success_line);
-    remove_tree("align");
+    frame::write_line(success_line);
+    frame::remove_tree("align");
     return output_path;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "command.hpp"
+#include "quoting.hpp"
 
 // Aligning and signing an APK with the test key (testkey.pk8, testkey.x509.pem).
 namespace signing {
@@ -43,9 +43,5 @@ std::string sign_command(std::string_view output_path, std::string_view aligned,
 // worked. Returns the output path on success, else empty text. Throws
 // frame::file_system_error when a folder operation fails.
 std::string sign_package(std::string package_path, std::string output_path);
-
-// File steps that name their operation in a frame::file_system_error.
-bool path_exists(const std::string& path);  // "exists"; a path that cannot be there is absent
-void remove_file(const std::string& path);  // "remove"; a file that is not there is no error
 
 }  // namespace signing

@@ -4,19 +4,14 @@ Each test gets its own device (tests/device/emudevice.py, on a thread of the tes
 its own adb server on a private port; the cleanups kill the server and stop the device.
 """
 import os
-import pty
 import re
-import select
-import signal
 import shutil
 import subprocess
 import sys
 import tempfile
-import termios
-import time
 import unittest
 
-from harness import BIN, TARGET, ProcessTest, RealAdbServer
+from harness import BIN, WINDOWS, ProcessTest, RealAdbServer, Terminal
 from signing_support import APKSIGNER_JAR, SigningMaterial
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device"))
@@ -25,33 +20,22 @@ import emudevice  # noqa: E402
 LIFETIME = 90  # seconds: the device stops by itself even if a cleanup never runs
 
 
-def built(program):
-    return os.access(os.path.join(BIN, program), os.X_OK)
-
-
-def skip_unless_ready(programs=()):
-    """Skips (raises SkipTest) off POSIX, without Debian's adb, or while a program is not built."""
-    if TARGET != "posix":
+def skip_unless_ready():
+    """Skips (raises SkipTest) off POSIX or without Debian's adb."""
+    if WINDOWS:
         raise unittest.SkipTest("the emulated device is driven through POSIX builds only")
     if shutil.which("adb", path="/usr/bin:/usr/local/bin:" + os.environ.get("PATH", "")) is None:
         raise unittest.SkipTest("Debian's adb is not installed")
-    missing = [p for p in programs if not built(p)]
-    if missing:
-        raise unittest.SkipTest("not built yet: " + ", ".join(missing))
 
 
 class DeviceProcessTest(ProcessTest):
-    """A fresh device and adb server per test. The device is made known with airtether, so a
-    test needs it and its own `programs`, and is skipped while one of them is not built."""
-
-    programs = ("airtether",)
+    """A fresh device and adb server per test; tether() makes the device known with airtether."""
 
     def setUp(self):
-        skip_unless_ready(self.programs)
+        skip_unless_ready()
         super().setUp()
         self.device = self.add_device()
-        self.server = RealAdbServer().__enter__()
-        self.addCleanup(self.server.__exit__, None, None, None)
+        self.server = self.enterContext(RealAdbServer())
         self.serial = self.device.serial
         self.port = str(self.device.port)
 
@@ -85,11 +69,9 @@ class DeviceProcessTest(ProcessTest):
         return run
 
     def terminal(self, program, *args):
-        term = Terminal([os.path.join(os.path.abspath(BIN), program), *args],
+        return Terminal(self, [os.path.join(os.path.abspath(BIN), program), *args],
                         env={"PATH": self.server.path(), "LANG": "C.UTF-8", **self.server.env},
                         cwd=self.scratch.work)
-        self.addCleanup(term.close)
-        return term
 
 
 def sign_apk(folder, apk, out):
@@ -114,52 +96,6 @@ def signing_tools_missing():
     return None
 
 
-class Terminal:
-    """A program on a pseudo-terminal, as a console user would run it."""
-
-    def __init__(self, argv, env, cwd=None):
-        master, slave = pty.openpty()
-        self.master = master
-        self.proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env, cwd=cwd,
-                                     start_new_session=True)
-        os.close(slave)
-        self.output = b""
-
-    def read_until(self, token, timeout=10):
-        """Reads until `token` has come (True) or the time is up or the terminal closed (False)."""
-        deadline = time.monotonic() + timeout
-        while token not in self.output:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return False
-            ready, _, _ = select.select([self.master], [], [], min(left, 0.1))
-            if ready:
-                try:
-                    chunk = os.read(self.master, 4096)
-                except OSError:
-                    return token in self.output
-                if not chunk:
-                    return False
-                self.output += chunk
-        return True
-
-    def type(self, data):
-        """Types once the program reads keys itself (echo off), as no one types faster than that."""
-        deadline = time.monotonic() + 10
-        while termios.tcgetattr(self.master)[3] & termios.ECHO and time.monotonic() < deadline:
-            time.sleep(0.01)
-        os.write(self.master, data)
-
-    def close(self):
-        """Ends whatever of the session is left: the program and anything it started."""
-        try:
-            os.killpg(self.proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.proc.wait(timeout=10)
-        os.close(self.master)
-
-
 def pushed(local):
     """What adb install prints for one push install that the device accepted (as a pattern)."""
     return ("Performing Push Install\n" + re.escape(local) + r": 1 file pushed, 0 skipped\. [^\n]*\n"
@@ -170,7 +106,7 @@ class InstallOnTheDevice(DeviceProcessTest):
     @classmethod
     def setUpClass(cls):
         cls.material = None
-        skip_unless_ready(cls.programs)
+        skip_unless_ready()
         missing = signing_tools_missing()
         if missing:
             raise unittest.SkipTest("not installed: " + missing)

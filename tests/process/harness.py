@@ -5,12 +5,18 @@ them into the bytes of the target platform (SUITE_TARGET: posix, the default, or
 so every process test can run against both builds. The windows target runs the .exe files
 under Wine (wine_session.py prepares the prefix and keeps one wineserver for the whole run).
 """
+import contextlib
+import errno
 import os
 import re
+import select
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
+import termios
+import time
 import unittest
 from dataclasses import dataclass
 
@@ -24,8 +30,6 @@ WINDOWS = TARGET == "windows"
 SEP = "\\" if WINDOWS else "/"
 EXE = ".exe" if WINDOWS else ""
 
-OPEN = "\n" + "=" * 32 + "开始" + "=" * 32 + "\n\n"
-CLOSE = "\n\n" + "=" * 32 + "结束" + "=" * 32 + "\n"
 # The interpreter's own texts. Wine's cmd has its own wording, and its pause ends no line.
 PAUSE = "请按任意键继续..." if WINDOWS else "请按任意键继续. . . \n"
 
@@ -48,13 +52,13 @@ def not_found(command):
 
 def encode(text):
     """The bytes a program of the target platform writes for this text."""
-    if TARGET == "windows":
+    if WINDOWS:
         return text.replace("\n", "\r\n").encode("gbk")
     return text.encode("utf-8")
 
 
 def decode(data):
-    if TARGET == "windows":
+    if WINDOWS:
         return data.decode("gbk", "replace").replace("\r\n", "\n")
     return data.decode("utf-8", "surrogateescape")
 
@@ -165,17 +169,45 @@ def wine_environment(path=""):
     return environment
 
 
+def put(root, files):
+    """Makes files (bytes) and folders (None) under root; names use '/'."""
+    for name, content in files.items():
+        path = os.path.join(root, *name.split("/"))
+        if content is None:
+            os.makedirs(path, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+
+
 class ProcessTest(unittest.TestCase):
+    """Each test starts in a scratch folder of its own (self.scratch) with the stand-ins of
+    `tools`; fresh_scratch() gives a block another one."""
+
     maxDiff = None
+    tools = ("adb", "zipalign", "java")
 
     def setUp(self):
-        self.scratch = Scratch()
-        self.addCleanup(self.scratch.close)
+        self.enterContext(self.fresh_scratch())
 
-    def use_tools(self, *tools):
-        """A fresh scratch folder whose tools folder holds only these stand-ins."""
-        self.scratch = Scratch(tools=tools)
-        self.addCleanup(self.scratch.close)
+    def furnish(self, scratch):
+        """What a kind of test puts into each of its scratch folders besides the stand-ins."""
+
+    @contextlib.contextmanager
+    def fresh_scratch(self, files=None, tools=None):
+        """A new scratch folder (the class's stand-ins, or only `tools`; `files` as put() makes
+        them) in which the programs run until the block ends; then it is removed."""
+        outer = getattr(self, "scratch", None)
+        scratch = Scratch(tools=self.tools if tools is None else tools)
+        try:
+            self.furnish(scratch)
+            put(scratch.work, files or {})
+            self.scratch = scratch
+            yield scratch
+        finally:
+            scratch.close()
+            self.scratch = outer
 
     def run_program(self, program, *args, **kw):
         return self.scratch.run(program, *args, **kw)
@@ -193,6 +225,17 @@ class ProcessTest(unittest.TestCase):
         self.assertEqual(run.out_bytes, encode(out), shown)
         self.assertEqual(run.err_bytes, encode(err), shown)
         self.assertEqual(run.status, status, shown)
+
+    def assertWithRealAdb(self, program, args, head, tail, middle):
+        """The program against Debian's adb server with no device, both streams merged: status
+        0, the program's own text at both ends, and what adb said between them matching
+        `middle`."""
+        server = self.enterContext(RealAdbServer())
+        run = self.run_program(program, *args, env=server.env, path=server.path(), merge=True)
+        self.assertEqual(run.status, 0, run.out)
+        self.assertTrue(run.out.startswith(head), run.out)
+        self.assertTrue(run.out.endswith(tail), run.out)
+        self.assertRegex(run.out[len(head):len(run.out) - len(tail)], middle)
 
 
 def free_port():
@@ -225,3 +268,107 @@ class RealAdbServer:
 
     def path(self):
         return os.path.dirname(self.adb)
+
+
+class Terminal:
+    """A program on a pseudo-terminal of its own, as in a console window: it is the session
+    leader with the terminal as its controlling terminal, so Ctrl+C becomes SIGINT for it and
+    for the tools it runs. Texts are UTF-8; `seen` holds every byte the terminal showed."""
+
+    def __init__(self, test, argv, env, cwd=None):
+        self.master, self.slave = os.openpty()
+        attrs = termios.tcgetattr(self.slave)
+        attrs[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.ECHOCTL
+        attrs[1] |= termios.OPOST | termios.ONLCR
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.close(self.master)
+                os.login_tty(self.slave)
+                # A console starts programs with Ctrl+C at its default effect.
+                signal.signal(signal.SIGINT, signal.SIG_DFL)
+                signal.signal(signal.SIGQUIT, signal.SIG_DFL)
+                if cwd:
+                    os.chdir(cwd)
+                os.execve(argv[0], argv, env)
+            finally:
+                os._exit(127)
+        self.seen = b""
+        self.status = None
+        test.addCleanup(self.close)
+
+    def read_until(self, text, timeout=10):
+        """Reads until `text` has come; fails the test when the time is up or the terminal closed."""
+        wanted = text.encode("utf-8")
+        deadline = time.monotonic() + timeout
+        while wanted not in self.seen:
+            left = deadline - time.monotonic()
+            if left <= 0 or not self._read(left):
+                raise AssertionError(f"no {text!r} on the terminal; it shows {self.seen!r}")
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            self.seen += os.read(self.master, 4096)
+        except OSError as e:
+            if e.errno != errno.EIO:
+                raise
+            return False
+        return True
+
+    def type(self, text):
+        os.write(self.master, text.encode("utf-8"))
+
+    def type_keys(self, text):
+        """Types once the program reads single keys itself, as no one types faster than that."""
+        self.waits_for_one_key()
+        self.type(text)
+
+    def waits_for_one_key(self, timeout=10):
+        """True once the terminal is in the mode that hands over single unechoed keys."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            lflag = termios.tcgetattr(self.slave)[3]
+            if not lflag & (termios.ICANON | termios.ECHO):
+                return True
+            time.sleep(0.01)
+        return False
+
+    def running(self):
+        if self.status is not None:
+            return False
+        pid, status = os.waitpid(self.pid, os.WNOHANG)
+        if pid:
+            self.status = os.waitstatus_to_exitcode(status)
+        return not pid
+
+    def finish(self, timeout=10):
+        """The program's exit status, once it has ended and the terminal has shown the rest."""
+        deadline = time.monotonic() + timeout
+        while self.running():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"still running; the terminal shows {self.seen!r}")
+            time.sleep(0.01)
+        while self._read(0.1):
+            pass
+        return self.status
+
+    def transcript(self):
+        return self.seen.decode("utf-8", "surrogateescape").replace("\r\n", "\n")
+
+    def close(self):
+        """Ends whatever of the session is left: the program and anything it started."""
+        try:
+            os.killpg(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        if self.status is None:
+            try:
+                os.waitpid(self.pid, 0)
+            except ChildProcessError:
+                pass
+        os.close(self.master)
+        os.close(self.slave)

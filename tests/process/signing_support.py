@@ -8,7 +8,8 @@ import tempfile
 
 import unittest
 
-from harness import SEP, TARGET, WINDOWS, ProcessTest, marker
+from expected import signing_start, signing_verdict
+from harness import SEP, WINDOWS, ProcessTest, marker
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 APKSIGNER_JAR = os.environ.get("APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
@@ -32,18 +33,10 @@ def java_run(output, name):
                   "--cert", "testkey.x509.pem", "--out", output, received(aligned(name)))
 
 
-def report(package, ok):
-    """From the end of the sign command's output to the end of the signing operation."""
-    return "\n\n" + package + (" --签名成功! " if ok else " --签名失败! ") + "\n\n"
-
-
-def first_line(package):
-    return "\n开始签名\"" + package + "\"。\n"
-
-
 def signing(package, output, name, ok=True):
     """The signing operation with both stand-ins run."""
-    return first_line(package) + zipalign_run(package, name) + "\n" + java_run(output, name) + report(package, ok)
+    return (signing_start(package) + zipalign_run(package, name) + "\n" + java_run(output, name)
+            + signing_verdict(package, ok))
 
 
 # The Windows build's messages for the same failures under Wine: an error the library makes
@@ -55,18 +48,6 @@ WINDOWS_MESSAGES = {errno.ENOTDIR: "Not a directory", errno.ENOTEMPTY: "访问�
 def fs_error(operation, path, errno_code):
     message = WINDOWS_MESSAGES[errno_code] if WINDOWS else os.strerror(errno_code)
     return f"文件系统错误: {operation} \"{path}\": {message}\n"
-
-
-def put(root, files):
-    """Makes files (bytes) and folders (None) under root; names use '/'."""
-    for name, content in files.items():
-        path = os.path.join(root, *name.split("/"))
-        if content is None:
-            os.makedirs(path, exist_ok=True)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(content)
 
 
 def tree(root):
@@ -128,9 +109,11 @@ class SigningMaterial:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-@unittest.skipIf(TARGET == "windows", "the real zipalign and apksigner here are Linux programs")
+@unittest.skipIf(WINDOWS, "the real zipalign and apksigner here are Linux programs")
 class RealSigningTest(ProcessTest):
     """Tests with Debian's zipalign and java, a fresh test key and a sample APK in the folder."""
+
+    tools = ()
 
     @classmethod
     def setUpClass(cls):
@@ -140,7 +123,6 @@ class RealSigningTest(ProcessTest):
     def tearDownClass(cls):
         cls.material.close()
 
-    def setUp(self):
-        self.use_tools()
-        link_real_tools(self.scratch.tools, "zipalign", "java")
-        self.material.put_into(self.scratch.work)
+    def furnish(self, scratch):
+        link_real_tools(scratch.tools, "zipalign", "java")
+        self.material.put_into(scratch.work)

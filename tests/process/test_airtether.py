@@ -1,16 +1,14 @@
+import re
 import unittest
 
-from harness import CLOSE, OPEN, PAUSE, ProcessTest, RealAdbServer, free_port, marker, not_found
+from expected import CLOSE, OPEN, airtether_message
+from harness import PAUSE, ProcessTest, free_port, marker, not_found
 
 USAGE = "用法: airtether <目标前半部分> <目标后半部分>\n"
 
 
-def message(target):
-    return "\n尝试连接到" + target + "中(注意:可能不适用于Android11及以上的设备)......\n\n"
-
-
 def transcript(target, adb_said):
-    return OPEN + message(target) + adb_said + "\n" + CLOSE + PAUSE
+    return OPEN + airtether_message(target) + adb_said + "\n" + CLOSE + PAUSE
 
 
 class Airtether(ProcessTest):
@@ -42,9 +40,9 @@ class Airtether(ProcessTest):
     def test_failing_or_missing_adb_still_ends_normally(self):
         run = self.run_program("airtether", "192.0.2.10", ":37", env={"STANDIN_ADB_STATUS": "1"})
         self.assertRun(run, transcript("192.0.2.10:37", marker("adb", "connect", "192.0.2.10:37")))
-        self.use_tools()
-        self.assertRun(self.run_program("airtether", "192.0.2.10", ":37"),
-                       transcript("192.0.2.10:37", ""), err=not_found("adb connect 192.0.2.10:37"))
+        with self.fresh_scratch(tools=()):
+            self.assertRun(self.run_program("airtether", "192.0.2.10", ":37"),
+                           transcript("192.0.2.10:37", ""), err=not_found("adb connect 192.0.2.10:37"))
 
     def test_line_break_is_refused_before_the_message(self):
         for args in (["192.0.2.10\n", ":37"], ["192.0.2.10", ":\r37"]):
@@ -57,10 +55,9 @@ class AirtetherWithRealAdb(ProcessTest):
     def test_refused_connection_is_reported_by_adb(self):
         port = free_port()  # bound and released on loopback: nothing listens there
         target = f"127.0.0.1:{port}"
-        with RealAdbServer() as server:
-            run = self.run_program("airtether", "127.0.0.1:", str(port),
-                                   env=server.env, path=server.path(), merge=True)
-        self.assertRun(run, transcript(target, f"failed to connect to '{target}': Connection refused\n"))
+        self.assertWithRealAdb("airtether", ["127.0.0.1:", str(port)], OPEN + airtether_message(target),
+                               "\n" + CLOSE + PAUSE,
+                               r"\A" + re.escape(f"failed to connect to '{target}': Connection refused\n") + r"\Z")
 
 
 if __name__ == "__main__":

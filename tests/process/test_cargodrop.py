@@ -1,32 +1,33 @@
 import unittest
 
-from harness import CLOSE, OPEN, PAUSE, ProcessTest, RealAdbServer, marker, not_found
+from expected import CLOSE, OPEN, cargodrop_message
+from harness import PAUSE, ProcessTest, marker, not_found
 
 
-def transcript(message, *adb_args):
-    return OPEN + "\n开始安装\"" + message + "\"\n\n" + marker("adb", *adb_args) + CLOSE + PAUSE
+def transcript(package, serial, *adb_args):
+    return OPEN + cargodrop_message(package, serial) + marker("adb", *adb_args) + CLOSE + PAUSE
 
 
 class Cargodrop(ProcessTest):
     def test_forms_and_values(self):
         cases = [
-            # arguments, message, adb arguments
-            (["D:\\apps\\demo.apk"], "D:\\apps\\demo.apk", ["install", "-t", "D:\\apps\\demo.apk"]),
-            (["emulator-5554"], "emulator-5554", ["install", "-t", "emulator-5554"]),
-            (["DEV01", "D:\\apps\\demo.apk"], "D:\\apps\\demo.apk\"到设备 \"DEV01",
+            # arguments, package, serial (None: default form), adb arguments
+            (["D:\\apps\\demo.apk"], "D:\\apps\\demo.apk", None, ["install", "-t", "D:\\apps\\demo.apk"]),
+            (["emulator-5554"], "emulator-5554", None, ["install", "-t", "emulator-5554"]),
+            (["DEV01", "D:\\apps\\demo.apk"], "D:\\apps\\demo.apk", "DEV01",
              ["-s", "DEV01", "install", "-t", "D:\\apps\\demo.apk"]),
-            (["DEV01", "demo.apk", "surplus"], "demo.apk\"到设备 \"DEV01", ["-s", "DEV01", "install", "-t", "demo.apk"]),
-            (["my apps/demo.apk"], "my apps/demo.apk", ["install", "-t", "my apps/demo.apk"]),
-            (["a&b.apk"], "a&b.apk", ["install", "-t", "a&b.apk"]),
-            (["say \"hi\".apk"], "say \"hi\".apk", ["install", "-t", "say \"hi\".apk"]),
-            (["100%.apk"], "100%.apk", ["install", "-t", "100%.apk"]),
-            (["%PATH%.apk"], "%PATH%.apk", ["install", "-t", "%PATH%.apk"]),
-            ([""], "", ["install", "-t", ""]),
-            (["my dev&x", "a b\\"], "a b\\\"到设备 \"my dev&x", ["-s", "my dev&x", "install", "-t", "a b\\"]),
+            (["DEV01", "demo.apk", "surplus"], "demo.apk", "DEV01", ["-s", "DEV01", "install", "-t", "demo.apk"]),
+            (["my apps/demo.apk"], "my apps/demo.apk", None, ["install", "-t", "my apps/demo.apk"]),
+            (["a&b.apk"], "a&b.apk", None, ["install", "-t", "a&b.apk"]),
+            (["say \"hi\".apk"], "say \"hi\".apk", None, ["install", "-t", "say \"hi\".apk"]),
+            (["100%.apk"], "100%.apk", None, ["install", "-t", "100%.apk"]),
+            (["%PATH%.apk"], "%PATH%.apk", None, ["install", "-t", "%PATH%.apk"]),
+            ([""], "", None, ["install", "-t", ""]),
+            (["my dev&x", "a b\\"], "a b\\", "my dev&x", ["-s", "my dev&x", "install", "-t", "a b\\"]),
         ]
-        for args, message, adb_args in cases:
+        for args, package, serial, adb_args in cases:
             with self.subTest(args=args):
-                self.assertRun(self.run_program("cargodrop", *args), transcript(message, *adb_args))
+                self.assertRun(self.run_program("cargodrop", *args), transcript(package, serial, *adb_args))
 
     def test_no_argument_prints_usage(self):
         self.assertRun(self.run_program("cargodrop"), OPEN + "\n开始安装\"\n" + CLOSE + PAUSE,
@@ -39,29 +40,23 @@ class Cargodrop(ProcessTest):
                 self.assertRefused(run, OPEN + "\n开始安装\"\n" + CLOSE + PAUSE)
 
     def test_missing_adb_still_ends_normally(self):
-        self.use_tools()
-        run = self.run_program("cargodrop", "demo.apk")
-        self.assertRun(run, OPEN + "\n开始安装\"demo.apk\"\n\n" + CLOSE + PAUSE, err=not_found("adb install -t demo.apk"))
+        with self.fresh_scratch(tools=()):
+            run = self.run_program("cargodrop", "demo.apk")
+        self.assertRun(run, OPEN + cargodrop_message("demo.apk") + CLOSE + PAUSE, err=not_found("adb install -t demo.apk"))
 
     def test_adb_failure_changes_nothing(self):
         run = self.run_program("cargodrop", "demo.apk", env={"STANDIN_ADB_STATUS": "255"})
-        self.assertRun(run, transcript("demo.apk", "install", "-t", "demo.apk"))
+        self.assertRun(run, transcript("demo.apk", None, "install", "-t", "demo.apk"))
 
     def test_end_of_input_ends_the_pause(self):
         self.assertRun(self.run_program("cargodrop", "x.apk", stdin=b""),
-                       transcript("x.apk", "install", "-t", "x.apk"))
+                       transcript("x.apk", None, "install", "-t", "x.apk"))
 
 
 class CargodropWithRealAdb(ProcessTest):
     def test_no_device_error_shows_between_message_and_banner(self):
-        with RealAdbServer() as server:
-            run = self.run_program("cargodrop", "demo.apk", env=server.env, path=server.path(), merge=True)
-        head = OPEN + "\n开始安装\"demo.apk\"\n\n"
-        self.assertTrue(run.out.startswith(head), run.out)
-        self.assertTrue(run.out.endswith(CLOSE + PAUSE), run.out)
-        adb_said = run.out[len(head):-len(CLOSE + PAUSE)]
-        self.assertRegex(adb_said, r"no devices|device .*not found|no devices/emulators")
-        self.assertEqual(run.status, 0)
+        self.assertWithRealAdb("cargodrop", ["demo.apk"], OPEN + cargodrop_message("demo.apk"), CLOSE + PAUSE,
+                               r"no devices|device .*not found|no devices/emulators")
 
 
 if __name__ == "__main__":

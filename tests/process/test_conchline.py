@@ -1,18 +1,12 @@
-import errno
 import os
-import select
 import signal
 import termios
-import time
 import unittest
 
-from harness import BIN, PAUSE, TARGET, ProcessTest, marker, not_found
+from expected import conchline_title as named_title
+from harness import BIN, PAUSE, WINDOWS, ProcessTest, Terminal, marker, not_found
 
-TITLE = "ADB Shell\n(输入exit退出)\n"
-
-
-def named_title(serial):
-    return "\"" + serial + "\"的Shell\n(输入exit退出)\n"
+TITLE = named_title(None)
 
 
 class Conchline(ProcessTest):
@@ -42,9 +36,9 @@ class Conchline(ProcessTest):
     def test_shell_failure_or_missing_adb_still_pauses(self):
         run = self.run_program("conchline", env={"STANDIN_ADB_STATUS": "1"})
         self.assertRun(run, TITLE + marker("adb", "shell") + PAUSE)
-        self.use_tools()
-        self.assertRun(self.run_program("conchline", "DEV01"), named_title("DEV01") + PAUSE,
-                       err=not_found("adb -s DEV01 shell"))
+        with self.fresh_scratch(tools=()):
+            self.assertRun(self.run_program("conchline", "DEV01"), named_title("DEV01") + PAUSE,
+                           err=not_found("adb -s DEV01 shell"))
 
     def test_line_break_in_serial_is_refused_and_pauses(self):
         run = self.run_program("conchline", "DEV\n01")
@@ -54,102 +48,12 @@ class Conchline(ProcessTest):
 CLEAR = "\x1b[H\x1b[2J\x1b[3J"
 
 
-class Terminal:
-    """A program on a pseudo-terminal of its own, as in a console window: it is the session
-    leader with the terminal as its controlling terminal, so Ctrl+C becomes SIGINT for it and
-    for the tools it runs."""
-
-    def __init__(self, test, program, *args, env):
-        self.master, self.slave = os.openpty()
-        attrs = termios.tcgetattr(self.slave)
-        attrs[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.ECHOCTL
-        attrs[1] |= termios.OPOST | termios.ONLCR
-        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
-        path = os.path.join(os.path.abspath(BIN), program)
-        self.pid = os.fork()
-        if self.pid == 0:
-            try:
-                os.close(self.master)
-                os.login_tty(self.slave)
-                # A console starts programs with Ctrl+C at its default effect.
-                signal.signal(signal.SIGINT, signal.SIG_DFL)
-                signal.signal(signal.SIGQUIT, signal.SIG_DFL)
-                os.chdir(test.scratch.work)
-                os.execve(path, [path, *args], env)
-            finally:
-                os._exit(127)
-        self.seen = b""
-        self.status = None
-        test.addCleanup(self.close)
-
-    def read_until(self, text, timeout=10):
-        wanted = text.encode("utf-8")
-        deadline = time.monotonic() + timeout
-        while wanted not in self.seen:
-            left = deadline - time.monotonic()
-            if left <= 0 or not self._read(left):
-                raise AssertionError(f"no {text!r} on the terminal; it shows {self.seen!r}")
-
-    def _read(self, timeout):
-        ready, _, _ = select.select([self.master], [], [], timeout)
-        if not ready:
-            return False
-        try:
-            self.seen += os.read(self.master, 4096)
-        except OSError as e:
-            if e.errno != errno.EIO:
-                raise
-            return False
-        return True
-
-    def type(self, text):
-        os.write(self.master, text.encode("utf-8"))
-
-    def waits_for_one_key(self, timeout=10):
-        """True once the terminal is in the mode that hands over single unechoed keys."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            lflag = termios.tcgetattr(self.slave)[3]
-            if not lflag & (termios.ICANON | termios.ECHO):
-                return True
-            time.sleep(0.01)
-        return False
-
-    def running(self):
-        pid, status = os.waitpid(self.pid, os.WNOHANG)
-        if pid:
-            self.status = os.waitstatus_to_exitcode(status)
-        return not pid
-
-    def finish(self, timeout=10):
-        deadline = time.monotonic() + timeout
-        while self.status is None and self.running():
-            if time.monotonic() > deadline:
-                raise AssertionError(f"still running; the terminal shows {self.seen!r}")
-            time.sleep(0.01)
-        while self._read(0.1):
-            pass
-        return self.status
-
-    def transcript(self):
-        return self.seen.decode("utf-8", "surrogateescape").replace("\r\n", "\n")
-
-    def close(self):
-        if self.status is None:
-            try:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
-            except ChildProcessError:
-                pass
-        os.close(self.master)
-        os.close(self.slave)
-
-
-@unittest.skipIf(TARGET != "posix", "pseudo-terminals are POSIX")
+@unittest.skipIf(WINDOWS, "pseudo-terminals are POSIX")
 class ConchlineOnTerminal(ProcessTest):
     def start(self, *args):
         env = {"PATH": self.scratch.tools, "LANG": "C.UTF-8", "STANDIN_ADB_READ_LINE": "1"}
-        return Terminal(self, "conchline", *args, env=env)
+        return Terminal(self, [os.path.join(os.path.abspath(BIN), "conchline"), *args], env=env,
+                        cwd=self.scratch.work)
 
     def end_pause(self, term, key="x", status=0):
         """One key, with no Enter after it, ends the pause."""

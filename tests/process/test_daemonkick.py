@@ -2,10 +2,8 @@ import os
 import subprocess
 import unittest
 
+from expected import DAEMONKICK_DONE as DONE, DAEMONKICK_START as START
 from harness import ProcessTest, RealAdbServer, marker, not_found
-
-START = "\n重启ADB服务中......\n\n"
-DONE = "\nADB服务重启完成！\n"
 
 
 def listener_pid(port):
@@ -52,8 +50,9 @@ class Daemonkick(ProcessTest):
         self.assertRun(run, START + marker("adb", "kill-server") + marker("adb", "start-server") + DONE)
 
     def test_missing_adb_still_reports_done_without_a_pause(self):
-        self.use_tools()
-        self.assertRun(self.run_program("daemonkick", stdin=b""), START + DONE, err=not_found("adb kill-server") + not_found("adb start-server"))
+        with self.fresh_scratch(tools=()):
+            run = self.run_program("daemonkick", stdin=b"")
+        self.assertRun(run, START + DONE, err=not_found("adb kill-server") + not_found("adb start-server"))
 
 
 @unittest.skipUnless(os.path.isdir("/proc/net"), "finds the server's pid through /proc")

@@ -2,14 +2,14 @@
 import unittest
 
 from devicekit import DeviceProcessTest
-from harness import CLOSE, OPEN, PAUSE
+from expected import CLOSE, DAEMONKICK_DONE, DAEMONKICK_START, OPEN, airtether_message, conchline_title
+from harness import PAUSE
 
-CLEAR = b"\x1b[H\x1b[2J\x1b[3J"
+CLEAR = "\x1b[H\x1b[2J\x1b[3J"
 
 
 def connecting(target, adb_said):
-    return (OPEN + f"\n尝试连接到{target}中(注意:可能不适用于Android11及以上的设备)......\n\n"
-            + adb_said + "\n" + CLOSE + PAUSE)
+    return OPEN + airtether_message(target) + adb_said + "\n" + CLOSE + PAUSE
 
 
 class AirtetherOnTheDevice(DeviceProcessTest):
@@ -29,48 +29,43 @@ class AirtetherOnTheDevice(DeviceProcessTest):
 
 
 class ConchlineOnTheDevice(DeviceProcessTest):
-    programs = ("airtether", "conchline")
-
     def test_typed_command_comes_back_and_exit_leads_to_the_pause(self):
         self.tether()
         cases = [
-            # arguments, title
-            ([], "ADB Shell\r\n(输入exit退出)\r\n"),
-            ([self.serial, "surplus"], f"\"{self.serial}\"的Shell\r\n(输入exit退出)\r\n"),
+            # arguments, serial (None: default form)
+            ([], None),
+            ([self.serial, "surplus"], self.serial),
         ]
-        for args, title in cases:
+        for args, serial in cases:
             with self.subTest(args=args):
                 with self.state.lock:
                     self.state.commands.clear()
                 term = self.terminal("conchline", *args)
-                prompt = b"loopback:/ $ "
-                self.assertTrue(term.read_until(prompt), term.output)
-                self.assertTrue(term.output.startswith(CLEAR + title.encode() + prompt), term.output)
-                term.type(b"getprop ro.product.model\r")
-                self.assertTrue(term.read_until(b"getprop ro.product.model\r\nLoopback 7\r\n" + prompt),
-                                term.output)
-                term.type(b"exit\r")
-                self.assertTrue(term.read_until(PAUSE.rstrip("\n").encode()), term.output)
-                self.assertIsNone(term.proc.poll(), "the pause waits for a key")
-                term.type(b"k")
-                self.assertEqual(term.proc.wait(timeout=10), 0)
-                term.read_until(PAUSE.encode().replace(b"\n", b"\r\n"), timeout=5)
-                after_exit = term.output[term.output.index(prompt + b"exit"):]
-                self.assertEqual(after_exit.replace(b"\r\n", b"\n").replace(b"\r", b""),
-                                 prompt + b"exit\n" + PAUSE.encode())
+                prompt = "loopback:/ $ "
+                term.read_until(prompt)
+                title = conchline_title(serial).replace("\n", "\r\n")
+                self.assertTrue(term.seen.startswith((CLEAR + title + prompt).encode()), term.seen)
+                term.type_keys("getprop ro.product.model\r")
+                term.read_until("getprop ro.product.model\r\nLoopback 7\r\n" + prompt)
+                term.type_keys("exit\r")
+                term.read_until(PAUSE.rstrip("\n"))
+                self.assertTrue(term.running(), "the pause waits for a key")
+                term.type_keys("k")
+                self.assertEqual(term.finish(), 0)
+                shown = term.transcript()
+                after_exit = shown[shown.index(prompt + "exit"):]
+                self.assertEqual(after_exit.replace("\r", ""), prompt + "exit\n" + PAUSE)
                 self.assertEqual(self.state.snapshot()["commands"], ["getprop ro.product.model", "exit"])
 
 
 class DaemonkickOnTheDevice(DeviceProcessTest):
-    programs = ("airtether", "daemonkick")
-
     def test_device_can_be_connected_again_after_the_restart(self):
         self.tether()
         run = self.run_real("daemonkick", merge=True)
-        self.assertRun(run, "\n重启ADB服务中......\n\n"
-                       f"* daemon not running; starting now at tcp:{self.server.port}\n"
-                       "* daemon started successfully\n"
-                       "\nADB服务重启完成！\n")
+        self.assertRun(run, DAEMONKICK_START
+                       + f"* daemon not running; starting now at tcp:{self.server.port}\n"
+                       + "* daemon started successfully\n"
+                       + DAEMONKICK_DONE)
         self.tether()
         self.assertEqual(self.adb("-s", self.serial, "shell", "getprop", "ro.product.model").stdout,
                          b"Loopback 7\n")

@@ -3,11 +3,10 @@ import re
 import unittest
 
 from devicekit import DeviceProcessTest
+from expected import panerevert_message, paneset_message, scalewise_message
 
 
 class DisplayOnTheDevice(DeviceProcessTest):
-    programs = ("airtether", "paneset", "panerevert", "scalewise", "devprobe")
-
     def shown(self):
         """Density and size as devprobe reports them."""
         out = self.run_real("devprobe", self.serial).out
@@ -22,19 +21,19 @@ class DisplayOnTheDevice(DeviceProcessTest):
         density = "Physical density: 440\n"
         steps = [
             # program and arguments, its output, device command, density and size devprobe shows
-            (["paneset", "540", "960"], "\n更改分辨率为\n\n宽:540\n高:960\n",
+            (["paneset", "540", "960"], paneset_message(None, "540", "960"),
              "wm size 540x960", density, size + "Override size: 540x960\n"),
-            (["panerevert", s], f"\n重置设备\"{s}\"的分辨率。\n\n", "wm size reset", density, size),
-            (["paneset", s, "720", "1280"], f"\n更改指定设备\"{s}\"的分辨率为\n\n宽:720\n高:1280\n",
+            (["panerevert", s], panerevert_message(s), "wm size reset", density, size),
+            (["paneset", s, "720", "1280"], paneset_message(s, "720", "1280"),
              "wm size 720x1280", density, size + "Override size: 720x1280\n"),
-            (["panerevert"], "\n重置设备分辨率。\n", "wm size reset", density, size),
-            (["scalewise", "320"], "adb shell wm density 320\n\n更改DPI数值： 320\n",
+            (["panerevert"], panerevert_message(), "wm size reset", density, size),
+            (["scalewise", "320"], "adb shell wm density 320\n" + scalewise_message(None, "320"),
              "wm density 320", density + "Override density: 320\n", size),
-            (["scalewise", s, "reset"], f"adb -s {s} shell wm density reset\n\n已重置指定设备\"{s}\"的DPI。\n",
+            (["scalewise", s, "reset"], f"adb -s {s} shell wm density reset\n" + scalewise_message(s, "reset", True),
              "wm density reset", density, size),
-            (["scalewise", s, "280"], f"adb -s {s} shell wm density 280\n\n更改指定设备\"{s}\"的DPI数值： 280\n",
+            (["scalewise", s, "280"], f"adb -s {s} shell wm density 280\n" + scalewise_message(s, "280"),
              "wm density 280", density + "Override density: 280\n", size),
-            (["scalewise", "reset"], "adb shell wm density reset\n\n已重置DPI。\n",
+            (["scalewise", "reset"], "adb shell wm density reset\n" + scalewise_message(None, "reset", True),
              "wm density reset", density, size),
         ]
         self.assertEqual(self.shown(), (density, size))

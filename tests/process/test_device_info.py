@@ -2,46 +2,21 @@
 import unittest
 
 from devicekit import DeviceProcessTest, emudevice
+from expected import DEVPROBE_ROWS, devprobe_head, devprobe_tail
 from harness import PAUSE
 
-BAR = "=" * 22
-# label in the default form, label in the named form, device command line
-QUERIES = [
-    ("设备型号：", "设备型号", "getprop ro.product.model"),
-    ("设备制造商：", "设备制造商", "getprop ro.product.manufacturer"),
-    ("Andoid版本：", "Andoid版本：", "getprop ro.build.version.release"),
-    ("CPU信息：", "CPU信息：", "cat /proc/cpuinfo"),
-    ("内存信息：", "内存信息：", "cat /proc/meminfo"),
-    ("存储空间使用状况：", "存储空间使用状况：", "df"),
-    ("当前DPI：", "当前DPI：", "wm density"),
-    ("屏幕分辨率：", "屏幕分辨率：", "wm size"),
-    ("当前电量与充电状态：", "当前电量与充电状态：", "dumpsys battery"),
-]
+# what the device runs for each query, in order
+COMMANDS = [" ".join(words) for _, _, words in DEVPROBE_ROWS]
 
 
 def report(serial, answers):
     """devprobe's whole output: its own lines, the echoed labels and the device's answers."""
-    if serial is None:
-        head = tail = BAR + "设备信息" + BAR
-        out = "\n" + head + "\n\n"
-    else:
-        head = BAR + f"\"{serial}\"的设备信息" + BAR
-        tail = head + "\n"
-        out = "\n" + head + "\n\n"
-    for (plain, named, command), answer in zip(QUERIES, answers):
-        if serial is None:
-            out += "\n" + plain + "\n"
-        elif command == "cat /proc/cpuinfo":
-            out += " \n" + named + "\n"  # "echo. & echo": the blank before "&" is echoed
-        else:
-            out += "\n" + named + "\n"
-        out += answer
-    return out + "\n\n" + tail + "\n" + PAUSE
+    rows = "".join((plain if serial is None else named) + answer
+                   for (plain, named, _), answer in zip(DEVPROBE_ROWS, answers))
+    return devprobe_head(serial) + rows + devprobe_tail(serial) + PAUSE
 
 
 class DevprobeOnTheDevice(DeviceProcessTest):
-    programs = ("airtether", "devprobe")
-
     def test_report_shows_the_device_under_its_labels_in_both_forms(self):
         self.tether()
         props = {"ro.product.model": "Probe 9 Pro", "ro.product.manufacturer": "Loop Works",
@@ -55,7 +30,7 @@ class DevprobeOnTheDevice(DeviceProcessTest):
             with self.subTest(args=args):
                 mark = len(self.state.snapshot()["commands"])
                 self.assertRun(self.run_real("devprobe", *args), report(serial, answers))
-                self.assertEqual(self.state.snapshot()["commands"][mark:], [q[2] for q in QUERIES],
+                self.assertEqual(self.state.snapshot()["commands"][mark:], COMMANDS,
                                  "every query reached the device, in order")
 
     def test_named_form_asks_only_the_named_device(self):
@@ -66,7 +41,7 @@ class DevprobeOnTheDevice(DeviceProcessTest):
             other.state.props["ro.product.model"] = "Other Model"
         run = self.run_real("devprobe", other.serial)
         self.assertIn("设备型号\nOther Model\n", run.out)
-        self.assertEqual(other.state.snapshot()["commands"], [q[2] for q in QUERIES])
+        self.assertEqual(other.state.snapshot()["commands"], COMMANDS)
         self.assertEqual(self.state.snapshot()["commands"], [])
 
 

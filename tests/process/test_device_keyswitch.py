@@ -2,27 +2,25 @@
 import unittest
 
 from devicekit import DeviceProcessTest
-from harness import CLOSE, OPEN, PAUSE
+from expected import CLOSE, OPEN, keyswitch_message
+from harness import PAUSE
 
 
 class KeyswitchOnTheDevice(DeviceProcessTest):
-    programs = ("airtether", "keyswitch")
-
     def test_device_sees_enable_then_set_with_the_identifier_intact(self):
         self.tether()
         cases = [
-            # arguments, identifier, message
-            (["com.example.pinyin/.PinyinIME"], "com.example.pinyin/.PinyinIME",
-             "\n尝试激活输入法: \"com.example.pinyin/.PinyinIME\"\n"),
-            ([self.serial, "org.loop.keys/org.loop.keys.Board_2"], "org.loop.keys/org.loop.keys.Board_2",
-             f"\n尝试激活设备\"{self.serial}\"的输入法: \"org.loop.keys/org.loop.keys.Board_2\"\n"),
+            # arguments, serial (None: default form), identifier
+            (["com.example.pinyin/.PinyinIME"], None, "com.example.pinyin/.PinyinIME"),
+            ([self.serial, "org.loop.keys/org.loop.keys.Board_2"], self.serial, "org.loop.keys/org.loop.keys.Board_2"),
         ]
-        for args, ime, message in cases:
+        for args, serial, ime in cases:
             with self.subTest(args=args):
                 with self.state.lock:
                     self.state.ime_events.clear()
                 answers = f"Input method {ime}: now enabled\n" + "\n" + f"Input method {ime} selected\n"
-                self.assertRun(self.run_real("keyswitch", *args), OPEN + message + "\n" + answers + CLOSE + PAUSE)
+                self.assertRun(self.run_real("keyswitch", *args),
+                               OPEN + keyswitch_message(serial, ime) + answers + CLOSE + PAUSE)
                 self.assertEqual(self.state.snapshot()["ime_events"], [("enable", ime), ("set", ime)])
 
 

@@ -4,28 +4,27 @@ import re
 import unittest
 
 from devicekit import InstallOnTheDevice, pushed
-from harness import CLOSE, OPEN, PAUSE
+from expected import CLOSE, OPEN, quillpush_message, signing_start, signing_verdict
+from harness import PAUSE
 
 
 class QuillpushOnTheDevice(InstallOnTheDevice):
-    programs = ("airtether", "quillpush")
-
     def test_signs_installs_and_deletes_in_both_forms(self):
         self.material.put_into(self.scratch.work)
         cases = [
-            # arguments, opening message
-            (["sample.apk"], "\n开始签名并安装\"sample.apk\"。"),
-            ([self.serial, "sample.apk"], f"\n开始签名并安装\"sample.apk\"到指定设备\"{self.serial}\"。"),
+            # arguments, serial (None: default form)
+            (["sample.apk"], None),
+            ([self.serial, "sample.apk"], self.serial),
         ]
-        for args, message in cases:
+        for args, serial in cases:
             with self.subTest(args=args):
                 with self.state.lock:
                     self.state.installed.clear()
                 run = self.run_real("quillpush", *args)
                 self.assertEqual(run.status, 0, run.out + run.err)
                 out = run.out
-                self.assertTrue(out.startswith(OPEN + message + "\n开始签名\"sample.apk\"。\n"), out)
-                self.assertRegex(out, re.escape("\nsample.apk --签名成功! \n\n\n") + pushed("Dist/Signed.apk")
+                self.assertTrue(out.startswith(OPEN + quillpush_message("sample.apk", serial) + signing_start("sample.apk")), out)
+                self.assertRegex(out, re.escape(signing_verdict("sample.apk", True) + "\n") + pushed("Dist/Signed.apk")
                                  + re.escape(CLOSE + PAUSE) + r"\Z")
                 self.assertReceived("/data/local/tmp/Signed.apk", self.signed_bytes)
                 self.assertFalse(os.path.exists(self.scratch.path("Dist", "Signed.apk")), "quillpush deletes it")

@@ -8,8 +8,8 @@ import subprocess
 import time
 import unittest
 
-from devicekit import DeviceProcessTest, Terminal, emudevice, skip_unless_ready
-from harness import TARGET
+from devicekit import DeviceProcessTest, emudevice, skip_unless_ready
+from harness import WINDOWS, Terminal
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 A = emudevice
@@ -58,7 +58,7 @@ class RawHost:
 
 class DeviceWire(unittest.TestCase):
     def setUp(self):
-        if TARGET != "posix":
+        if WINDOWS:
             self.skipTest("the emulated device is driven through POSIX builds only")
         self.device = A.Device(lifetime=60).start()
         self.addCleanup(self.device.stop)
@@ -162,9 +162,7 @@ class DeviceWire(unittest.TestCase):
 
 
 class DeviceThroughRealAdb(DeviceProcessTest):
-    """Plain adb, no program of the suite: proves the device before the programs exist."""
-
-    programs = ()
+    """Plain adb, no program of the suite: the device as adb itself sees it."""
 
     def setUp(self):
         super().setUp()
@@ -256,17 +254,16 @@ class DeviceThroughRealAdb(DeviceProcessTest):
         self.assertEqual(self.state.snapshot()["installed"], [])
 
     def test_interactive_shell_on_a_terminal(self):
-        term = Terminal([self.server.adb, "-s", self.serial, "shell"],
+        term = Terminal(self, [self.server.adb, "-s", self.serial, "shell"],
                         env={**os.environ, **self.server.env})
-        self.addCleanup(term.close)
-        self.assertTrue(term.read_until(b"loopback:/ $ "), term.output)
-        term.type(b"getprop ro.product.modelx\x7f\r")  # a typo, erased
-        self.assertTrue(term.read_until(b"Loopback 7\r\nloopback:/ $ "), term.output)
-        term.type(b"exit\r")
-        self.assertEqual(term.proc.wait(timeout=10), 0)
+        term.read_until("loopback:/ $ ")
+        term.type_keys("getprop ro.product.modelx\x7f\r")  # a typo, erased
+        term.read_until("Loopback 7\r\nloopback:/ $ ")
+        term.type_keys("exit\r")
+        self.assertEqual(term.finish(), 0)
         self.assertEqual(self.state.snapshot()["services"], ["shell:"])
         self.assertEqual(self.state.snapshot()["commands"], ["getprop ro.product.model", "exit"])
-        self.assertIn(b"getprop ro.product.modelx\b \b\r\nLoopback 7\r\n", term.output)
+        self.assertIn(b"getprop ro.product.modelx\b \b\r\nLoopback 7\r\n", term.seen)
 
     def test_connects_again_after_the_server_restarts(self):
         self.adb("kill-server")

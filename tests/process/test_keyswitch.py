@@ -1,22 +1,16 @@
 import unittest
 
-from harness import CLOSE, OPEN, PAUSE, ProcessTest, RealAdbServer, marker, not_found
+from expected import CLOSE, OPEN, keyswitch_message
+from harness import PAUSE, ProcessTest, marker, not_found
 
 USAGE = "用法: keyswitch [设备序列号] <输入法ID>\n"
-
-
-def message(serial, identifier):
-    """The one line keyswitch writes; serial None is the default form."""
-    if serial is None:
-        return "\n尝试激活输入法: \"" + identifier + "\"\n\n"
-    return "\n尝试激活设备\"" + serial + "\"的输入法: \"" + identifier + "\"\n\n"
 
 
 def transcript(serial, identifier, adb_runs=True):
     selector = [] if serial is None else ["-s", serial]
     enable = marker("adb", *selector, "shell", "ime", "enable", identifier) if adb_runs else ""
     set_ = marker("adb", *selector, "shell", "ime", "set", identifier) if adb_runs else ""
-    return OPEN + message(serial, identifier) + enable + "\n" + set_ + CLOSE + PAUSE
+    return OPEN + keyswitch_message(serial, identifier) + enable + "\n" + set_ + CLOSE + PAUSE
 
 
 class Keyswitch(ProcessTest):
@@ -52,9 +46,8 @@ class Keyswitch(ProcessTest):
                 self.assertRefused(run, OPEN + CLOSE + PAUSE)
 
     def test_missing_adb_both_commands_still_run(self):
-        self.use_tools()
         for args, adb in ((["IME1"], "adb"), (["DEV01", "IME1"], "adb -s DEV01")):
-            with self.subTest(args=args):
+            with self.subTest(args=args), self.fresh_scratch(tools=()):
                 serial = args[0] if len(args) == 2 else None
                 self.assertRun(self.run_program("keyswitch", *args), transcript(serial, "IME1", adb_runs=False),
                                err=not_found(adb + " shell ime enable IME1") + not_found(adb + " shell ime set IME1"))
@@ -62,14 +55,9 @@ class Keyswitch(ProcessTest):
 
 class KeyswitchWithRealAdb(ProcessTest):
     def test_no_device_error_shows_for_enable_and_set(self):
-        with RealAdbServer() as server:
-            run = self.run_program("keyswitch", "IME1", env=server.env, path=server.path(), merge=True)
-        self.assertEqual(run.status, 0)
-        head, tail = OPEN + message(None, "IME1"), CLOSE + PAUSE
-        self.assertTrue(run.out.startswith(head), run.out)
-        self.assertTrue(run.out.endswith(tail), run.out)
         said = r"[^\n]*(no devices|device .*not found)[^\n]*\n"
-        self.assertRegex(run.out[len(head):-len(tail)], r"\A" + said + r"\n" + said + r"\Z")
+        self.assertWithRealAdb("keyswitch", ["IME1"], OPEN + keyswitch_message(None, "IME1"), CLOSE + PAUSE,
+                               r"\A" + said + r"\n" + said + r"\Z")
 
 
 if __name__ == "__main__":

@@ -1,12 +1,9 @@
 import unittest
 
-from harness import ProcessTest, RealAdbServer, marker, not_found
+from expected import panerevert_message as message
+from harness import ProcessTest, marker, not_found
 
-DEFAULT_MESSAGE = "\n重置设备分辨率。\n"
-
-
-def named_message(serial):
-    return "\n重置设备\"" + serial + "\"的分辨率。\n\n"
+DEFAULT_MESSAGE = message(None)
 
 
 class Panerevert(ProcessTest):
@@ -15,12 +12,12 @@ class Panerevert(ProcessTest):
         cases = [
             # arguments, the whole output: the default form speaks first, the named one after adb
             ([], DEFAULT_MESSAGE + marker("adb", *reset)),
-            (["DEV01"], marker("adb", "-s", "DEV01", *reset) + named_message("DEV01")),
-            (["S", "X"], marker("adb", "-s", "S", *reset) + named_message("S")),
-            (["S", "line\nbreak"], marker("adb", "-s", "S", *reset) + named_message("S")),
-            ([""], marker("adb", "-s", "", *reset) + named_message("")),
-            (["my dev&x"], marker("adb", "-s", "my dev&x", *reset) + named_message("my dev&x")),
-            (["(a|b)^\"%c%\""], marker("adb", "-s", "(a|b)^\"%c%\"", *reset) + named_message("(a|b)^\"%c%\"")),
+            (["DEV01"], marker("adb", "-s", "DEV01", *reset) + message("DEV01")),
+            (["S", "X"], marker("adb", "-s", "S", *reset) + message("S")),
+            (["S", "line\nbreak"], marker("adb", "-s", "S", *reset) + message("S")),
+            ([""], marker("adb", "-s", "", *reset) + message("")),
+            (["my dev&x"], marker("adb", "-s", "my dev&x", *reset) + message("my dev&x")),
+            (["(a|b)^\"%c%\""], marker("adb", "-s", "(a|b)^\"%c%\"", *reset) + message("(a|b)^\"%c%\"")),
         ]
         for args, expected in cases:
             with self.subTest(args=args):
@@ -33,25 +30,20 @@ class Panerevert(ProcessTest):
         self.assertRefused(run, "")
 
     def test_missing_adb_message_still_comes(self):
-        self.use_tools()
         cases = [
             ([], DEFAULT_MESSAGE, "adb shell wm size reset"),
-            (["DEV01"], named_message("DEV01"), "adb -s DEV01 shell wm size reset"),
+            (["DEV01"], message("DEV01"), "adb -s DEV01 shell wm size reset"),
         ]
         for args, expected, command in cases:
-            with self.subTest(args=args):
+            with self.subTest(args=args), self.fresh_scratch(tools=()):
                 self.assertRun(self.run_program("panerevert", *args), expected, err=not_found(command))
 
 
 class PanerevertWithRealAdb(ProcessTest):
     def test_unknown_device_error_shows_above_the_message(self):
         serial = "no such dev"
-        with RealAdbServer() as server:
-            run = self.run_program("panerevert", serial, env=server.env, path=server.path(), merge=True)
-        self.assertEqual(run.status, 0)
-        tail = named_message(serial)
-        self.assertTrue(run.out.endswith(tail), run.out)
-        self.assertRegex(run.out[:-len(tail)], r"\A[^\n]*device 'no such dev' not found[^\n]*\n\Z")
+        self.assertWithRealAdb("panerevert", [serial], "", message(serial),
+                               r"\A[^\n]*device 'no such dev' not found[^\n]*\n\Z")
 
 
 if __name__ == "__main__":

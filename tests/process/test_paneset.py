@@ -1,14 +1,9 @@
 import unittest
 
-from harness import ProcessTest, RealAdbServer, marker, not_found
+from expected import paneset_message as message
+from harness import ProcessTest, marker, not_found
 
 USAGE = "用法: paneset [设备序列号] <宽> <高>\n"
-
-
-def message(serial, width, height):
-    """What paneset writes after the command; serial None is the default form."""
-    head = "\n更改分辨率为" if serial is None else "\n更改指定设备\"" + serial + "\"的分辨率为"
-    return head + "\n\n宽:" + width + "\n高:" + height + "\n"
 
 
 def selector(serial):
@@ -53,25 +48,20 @@ class Paneset(ProcessTest):
                 self.assertRefused(run, "")
 
     def test_missing_adb_message_still_comes(self):
-        self.use_tools()
         cases = [
             (["540", "960"], None, "adb shell wm size 540x960"),
             (["DEV01", "540", "960"], "DEV01", "adb -s DEV01 shell wm size 540x960"),
         ]
         for args, serial, command in cases:
-            with self.subTest(args=args):
+            with self.subTest(args=args), self.fresh_scratch(tools=()):
                 self.assertRun(self.run_program("paneset", *args), message(serial, "540", "960"),
                                err=not_found(command))
 
 
 class PanesetWithRealAdb(ProcessTest):
     def test_no_device_error_shows_above_the_message(self):
-        with RealAdbServer() as server:
-            run = self.run_program("paneset", "540", "960", env=server.env, path=server.path(), merge=True)
-        self.assertEqual(run.status, 0)
-        tail = message(None, "540", "960")
-        self.assertTrue(run.out.endswith(tail), run.out)
-        self.assertRegex(run.out[:-len(tail)], r"\A[^\n]*(no devices|device .*not found)[^\n]*\n\Z")
+        self.assertWithRealAdb("paneset", ["540", "960"], "", message(None, "540", "960"),
+                               r"\A[^\n]*(no devices|device .*not found)[^\n]*\n\Z")
 
 
 if __name__ == "__main__":

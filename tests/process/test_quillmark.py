@@ -1,9 +1,9 @@
 import errno
 import unittest
 
-from harness import CLOSE, OPEN, PAUSE, ProcessTest, not_found
-from signing_support import (RealSigningTest, aligned, first_line, fs_error, java_run, put,
-                             received, report, signing, tree, zipalign_run)
+from expected import CLOSE, OPEN, signing_start, signing_verdict
+from harness import PAUSE, ProcessTest, not_found, put
+from signing_support import RealSigningTest, aligned, fs_error, java_run, received, signing, tree, zipalign_run
 
 PACKAGE = b"package of this build"
 USAGE = "用法: quillmark <APK路径> <输出路径>\n"
@@ -35,10 +35,8 @@ class Quillmark(ProcessTest):
             (["演示.apk", "签名/演示.apk"], "演示.apk", ["Dist/", "签名/", "签名/演示.apk", "签名/演示.apk.idsig"]),
         ]
         for args, name, made in cases:
-            with self.subTest(args=args):
-                self.setUp()
-                package, output = args[0], args[1]
-                self.start({package: PACKAGE})
+            package, output = args[0], args[1]
+            with self.subTest(args=args), self.fresh_scratch(files={package: PACKAGE}):
                 run = self.run_program("quillmark", *args)
                 self.assertRun(run, transcript(signing(package, output, name)))
                 files = self.after()
@@ -47,8 +45,7 @@ class Quillmark(ProcessTest):
 
     def test_package_path_forms_share_one_aligned_copy(self):
         for package in ("D:\\apk\\demo.apk", "D:/apk/demo.apk", "demo.apk"):
-            with self.subTest(package=package):
-                self.setUp()
+            with self.subTest(package=package), self.fresh_scratch():
                 run = self.run_program("quillmark", package, "out.apk")
                 self.assertRun(run, transcript(signing(package, "out.apk", "demo.apk", ok=False)),
                                err=f"Unable to open '{package}' as zip archive\napksigner: cannot sign\n")
@@ -66,9 +63,7 @@ class Quillmark(ProcessTest):
              {"align/": None, "align/old.txt": b"x", "align/demo.apk": PACKAGE}),
         ]
         for name, before, java_fails, kept in cases:
-            with self.subTest(name):
-                self.setUp()
-                self.start({"demo.apk": PACKAGE, **before})
+            with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, **before}):
                 run = self.run_program("quillmark", "demo.apk", "out.apk",
                                        env={"STANDIN_JAVA_FAIL": "1"} if java_fails else {})
                 self.assertRun(run, transcript(signing("demo.apk", "out.apk", "demo.apk", ok=not java_fails)))
@@ -91,24 +86,21 @@ class Quillmark(ProcessTest):
             ("status 0 with nothing written", {"STANDIN_JAVA_WRITES_NOTHING": "1"}, {}),
         ]
         for name, env, before in cases:
-            with self.subTest(name):
-                self.setUp()
-                self.start({"demo.apk": PACKAGE, **before})
+            with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, **before}):
                 run = self.run_program("quillmark", "demo.apk", "out.apk", env=env)
-                self.assertRun(run, transcript(first_line("demo.apk") + zipalign_run("demo.apk", "demo.apk") +
-                                               "\n" + java_run("out.apk", "demo.apk") + report("demo.apk", False)))
+                self.assertRun(run, transcript(signing_start("demo.apk") + zipalign_run("demo.apk", "demo.apk") +
+                                               "\n" + java_run("out.apk", "demo.apk") + signing_verdict("demo.apk", False)))
                 self.assertEqual(self.after(), {"demo.apk": PACKAGE, "Dist/": None, "align/": None,
                                                 "align/demo.apk": PACKAGE, **before})
 
     def test_missing_zipalign_still_runs_the_sign_command(self):
-        self.use_tools("java")
-        self.start({"demo.apk": PACKAGE})
-        run = self.run_program("quillmark", "demo.apk", "out.apk")
-        self.assertRun(run, transcript(first_line("demo.apk") + "\n" + java_run("out.apk", "demo.apk") +
-                                       report("demo.apk", False)),
-                       err=not_found('zipalign -v 4 demo.apk "' + received(aligned("demo.apk")) + '"')
-                       + "apksigner: cannot sign\n")
-        self.assertEqual(self.after(), {"demo.apk": PACKAGE, "align/": None, "Dist/": None})
+        with self.fresh_scratch(files={"demo.apk": PACKAGE}, tools=("java",)):
+            run = self.run_program("quillmark", "demo.apk", "out.apk")
+            self.assertRun(run, transcript(signing_start("demo.apk") + "\n" + java_run("out.apk", "demo.apk") +
+                                           signing_verdict("demo.apk", False)),
+                           err=not_found('zipalign -v 4 demo.apk "' + received(aligned("demo.apk")) + '"')
+                           + "apksigner: cannot sign\n")
+            self.assertEqual(self.after(), {"demo.apk": PACKAGE, "align/": None, "Dist/": None})
 
     def test_plain_file_named_dist_is_fine(self):
         self.start({"demo.apk": PACKAGE, "Dist": b"a file of the user"})
@@ -119,7 +111,7 @@ class Quillmark(ProcessTest):
     def test_plain_file_named_align_stops_before_any_tool(self):
         self.start({"demo.apk": PACKAGE, "align": b"a file of the user"})
         run = self.run_program("quillmark", "demo.apk", "out/new/x.apk")
-        self.assertRun(run, transcript(first_line("demo.apk")),
+        self.assertRun(run, transcript(signing_start("demo.apk")),
                        err=fs_error("create_directories", "align", errno.ENOTDIR), status=1)
         self.assertEqual(self.after(), {"demo.apk": PACKAGE, "align": b"a file of the user"})
 
@@ -132,9 +124,7 @@ class Quillmark(ProcessTest):
             (["demo.apk", "out\r.apk"], line_break.format(2)),
         ]
         for args, err in cases:
-            with self.subTest(args=args):
-                self.setUp()
-                self.start({"demo.apk": PACKAGE})
+            with self.subTest(args=args), self.fresh_scratch(files={"demo.apk": PACKAGE}):
                 self.assertRun(self.run_program("quillmark", *args), transcript(""), err=err, status=2)
                 self.assertEqual(self.after(), {"demo.apk": PACKAGE})
 
@@ -147,12 +137,10 @@ class QuillmarkWithRealTools(RealSigningTest):
             ("leftovers of an earlier run", {"align/sample.apk": b"earlier build", "signed/app.apk": b"old"}),
         ]
         for name, before in cases:
-            with self.subTest(name):
-                self.setUp()
-                put(self.scratch.work, before)
+            with self.subTest(name), self.fresh_scratch(files=before):
                 run = self.run_program("quillmark", "sample.apk", "signed/app.apk")
-                head = OPEN + first_line("sample.apk")
-                tail = "\n" + report("sample.apk", True) + CLOSE + PAUSE
+                head = OPEN + signing_start("sample.apk")
+                tail = "\n" + signing_verdict("sample.apk", True) + CLOSE + PAUSE
                 self.assertTrue(run.out.startswith(head) and run.out.endswith(tail), run.out + run.err)
                 zipalign_said = run.out[len(head):-len(tail)]
                 self.assertTrue(zipalign_said.startswith("Verifying alignment of align/sample.apk (4)...\n"), run.out)

@@ -4,20 +4,21 @@ import os
 import sys
 import unittest
 
-from harness import CLOSE, OPEN, PAUSE, SEP, ProcessTest, marker
-from signing_support import RealSigningTest, first_line, fs_error, put, report, signing, tree
+from expected import CLOSE, OPEN, quillpush_message, signing_start, signing_verdict
+from harness import PAUSE, SEP, ProcessTest, marker, put
+from signing_support import RealSigningTest, fs_error, signing, tree
 
 PACKAGE = b"package of this build"
 SIGNED = "Dist" + SEP + "Signed.apk"
 USAGE = "用法: quillpush [设备序列号] <APK路径>\n"
 
 
-def opening(message):
-    return OPEN + "\n开始签名并安装\"" + message + "\"。"
+def opening(package, serial=None):
+    return OPEN + quillpush_message(package, serial)
 
 
-def transcript(message, signing_said, *adb_args):
-    return opening(message) + signing_said + "\n" + marker("adb", *adb_args) + CLOSE + PAUSE
+def transcript(package, serial, signing_said, *adb_args):
+    return opening(package, serial) + signing_said + "\n" + marker("adb", *adb_args) + CLOSE + PAUSE
 
 
 def default_device():
@@ -37,42 +38,38 @@ class Quillpush(ProcessTest):
 
     def test_forms(self):
         cases = [
-            # arguments, message, package, aligned copy's name, adb arguments
-            (["demo.apk"], "demo.apk", "demo.apk", "demo.apk", default_device()),
-            (["emulator-5554"], "emulator-5554", "emulator-5554", "emulator-5554", default_device()),
-            (["DEV01", "demo.apk"], "demo.apk\"到指定设备\"DEV01", "demo.apk", "demo.apk", named_device("DEV01")),
-            (["DEV01", "apk/demo.apk", "surplus"], "apk/demo.apk\"到指定设备\"DEV01", "apk/demo.apk", "demo.apk",
-             named_device("DEV01")),
-            (["my dev&1", "my apps/demo 1.apk"], "my apps/demo 1.apk\"到指定设备\"my dev&1", "my apps/demo 1.apk",
-             "demo 1.apk", named_device("my dev&1")),
+            # arguments, serial (None: default form), package, aligned copy's name, adb arguments
+            (["demo.apk"], None, "demo.apk", "demo.apk", default_device()),
+            (["emulator-5554"], None, "emulator-5554", "emulator-5554", default_device()),
+            (["DEV01", "demo.apk"], "DEV01", "demo.apk", "demo.apk", named_device("DEV01")),
+            (["DEV01", "apk/demo.apk", "surplus"], "DEV01", "apk/demo.apk", "demo.apk", named_device("DEV01")),
+            (["my dev&1", "my apps/demo 1.apk"], "my dev&1", "my apps/demo 1.apk", "demo 1.apk",
+             named_device("my dev&1")),
         ]
-        for args, message, package, name, adb_args in cases:
-            with self.subTest(args=args):
-                self.setUp()
-                self.start({package: PACKAGE})
+        for args, serial, package, name, adb_args in cases:
+            with self.subTest(args=args), self.fresh_scratch(files={package: PACKAGE}):
                 run = self.run_program("quillpush", *args)
-                self.assertRun(run, transcript(message, signing(package, SIGNED, name), *adb_args))
+                self.assertRun(run, transcript(package, serial, signing(package, SIGNED, name), *adb_args))
                 files = self.after()
                 self.assertEqual(sorted(k for k in files if not k.startswith(package.split("/")[0])), ["Dist/"])
 
     def test_a_leftover_signed_package_is_never_installed(self):
         forms = [
-            # arguments, message, adb arguments
-            (["demo.apk"], "demo.apk", default_device()),
-            (["DEV01", "demo.apk"], "demo.apk\"到指定设备\"DEV01", named_device("DEV01")),
+            # arguments, serial (None: default form), adb arguments
+            (["demo.apk"], None, default_device()),
+            (["DEV01", "demo.apk"], "DEV01", named_device("DEV01")),
         ]
         outcomes = [
             # name, environment, signing succeeds
             ("signing fails", {"STANDIN_JAVA_FAIL": "1"}, False),
             ("signing works", {}, True),
         ]
-        for args, message, adb_args in forms:
+        leftovers = {"demo.apk": PACKAGE, "Dist/Signed.apk": b"earlier run", "Dist/Signed.apk.idsig": b"v4"}
+        for args, serial, adb_args in forms:
             for name, env, ok in outcomes:
-                with self.subTest(name, args=args):
-                    self.setUp()
-                    self.start({"demo.apk": PACKAGE, "Dist/Signed.apk": b"earlier run", "Dist/Signed.apk.idsig": b"v4"})
+                with self.subTest(name, args=args), self.fresh_scratch(files=leftovers):
                     run = self.run_program("quillpush", *args, env=env)
-                    self.assertRun(run, transcript(message, signing("demo.apk", SIGNED, "demo.apk", ok), *adb_args))
+                    self.assertRun(run, transcript("demo.apk", serial, signing("demo.apk", SIGNED, "demo.apk", ok), *adb_args))
                     files = self.after()
                     self.assertEqual(sorted(k for k in files if k.startswith("Dist")), ["Dist/"])
                     self.assertEqual("align/" in files, not ok)
@@ -80,14 +77,14 @@ class Quillpush(ProcessTest):
     def test_signed_package_is_deleted_after_a_failed_install(self):
         self.start({"demo.apk": PACKAGE})
         run = self.run_program("quillpush", "DEV01", "demo.apk", env={"STANDIN_ADB_STATUS": "255"})
-        self.assertRun(run, transcript("demo.apk\"到指定设备\"DEV01", signing("demo.apk", SIGNED, "demo.apk"),
+        self.assertRun(run, transcript("demo.apk", "DEV01", signing("demo.apk", SIGNED, "demo.apk"),
                                        *named_device("DEV01")))
         self.assertEqual(self.after(), {"demo.apk": PACKAGE, "Dist/": None})
 
     def test_plain_file_named_dist_fails_the_signing_only(self):
         self.start({"demo.apk": PACKAGE, "Dist": b"a file of the user"})
         run = self.run_program("quillpush", "demo.apk")
-        self.assertRun(run, transcript("demo.apk", signing("demo.apk", SIGNED, "demo.apk", ok=False),
+        self.assertRun(run, transcript("demo.apk", None, signing("demo.apk", SIGNED, "demo.apk", ok=False),
                                        *default_device()),
                        err="apksigner: cannot sign\n")
         self.assertEqual(self.after(), {"demo.apk": PACKAGE, "Dist": b"a file of the user", "align/": None,
@@ -98,13 +95,11 @@ class Quillpush(ProcessTest):
             # name, before, what the console shows before the error, the error
             ("the signed package's path holds a folder", {"Dist/Signed.apk/keep": b"x"}, "",
              fs_error("remove", SIGNED, errno.ENOTEMPTY)),
-            ("a plain file named align", {"align": b"a file of the user"}, first_line("demo.apk")[:-1],
+            ("a plain file named align", {"align": b"a file of the user"}, signing_start("demo.apk")[:-1],
              fs_error("create_directories", "align", errno.ENOTDIR)),
         ]
         for name, before, shown, err in cases:
-            with self.subTest(name):
-                self.setUp()
-                self.start({"demo.apk": PACKAGE, **before})
+            with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, **before}):
                 run = self.run_program("quillpush", "demo.apk")
                 self.assertRun(run, opening("demo.apk") + shown + "\n" + CLOSE + PAUSE, err=err, status=1)
                 self.assertEqual(self.after(), {"demo.apk": PACKAGE, **tree_of(before)})
@@ -116,9 +111,7 @@ class Quillpush(ProcessTest):
             (["DEV01", "demo\r.apk"], "错误: 第2个参数含有回车或换行符，命令解释器无法把它交给工具；没有运行任何命令。\n"),
         ]
         for args, err in cases:
-            with self.subTest(args=args):
-                self.setUp()
-                self.start({"demo.apk": PACKAGE})
+            with self.subTest(args=args), self.fresh_scratch(files={"demo.apk": PACKAGE}):
                 run = self.run_program("quillpush", *args)
                 self.assertRun(run, OPEN + "\n开始签名并安装\"\n" + CLOSE + PAUSE, err=err, status=2)
                 self.assertEqual(self.after(), {"demo.apk": PACKAGE})
@@ -157,8 +150,8 @@ class QuillpushWithRealTools(RealSigningTest):
 
     def test_installs_a_package_that_verifies(self):
         run = self.run_program("quillpush", "DEV01", "sample.apk", env={"FAKE_DEVICE": self.device})
-        head = opening("sample.apk\"到指定设备\"DEV01") + first_line("sample.apk")
-        tail = "\n" + report("sample.apk", True) + "\n" + CLOSE + PAUSE
+        head = opening("sample.apk", "DEV01") + signing_start("sample.apk")
+        tail = "\n" + signing_verdict("sample.apk", True) + "\n" + CLOSE + PAUSE
         self.assertTrue(run.out.startswith(head) and run.out.endswith(tail), run.out + run.err)
         self.assertIn("Verification successful\n", run.out)
         self.assertEqual((run.err, run.status), ("", 0))

@@ -1,17 +1,9 @@
 import unittest
 
-from harness import ProcessTest, RealAdbServer, marker, not_found
+from expected import scalewise_message as message
+from harness import ProcessTest, marker, not_found
 
 USAGE = "用法: scalewise [设备序列号] <DPI数值|reset>\n"
-
-
-def message(serial, value, reset=False):
-    """The closing message; serial None is the default form."""
-    if serial is None:
-        return "\n已重置DPI。\n" if reset else "\n更改DPI数值： " + value + "\n"
-    if reset:
-        return "\n已重置指定设备\"" + serial + "\"的DPI。\n"
-    return "\n更改指定设备\"" + serial + "\"的DPI数值： " + value + "\n"
 
 
 def adb_args(serial, value):
@@ -60,25 +52,19 @@ class Scalewise(ProcessTest):
                 self.assertRefused(run, "")
 
     def test_missing_adb_line_and_message_still_come(self):
-        self.use_tools()
         cases = [
             (["320"], "adb shell wm density 320", message(None, "320")),
             (["DEV01", "reset"], "adb -s DEV01 shell wm density reset", message("DEV01", "reset", True)),
         ]
         for args, command, said in cases:
-            with self.subTest(args=args):
+            with self.subTest(args=args), self.fresh_scratch(tools=()):
                 self.assertRun(self.run_program("scalewise", *args), command + "\n" + said, err=not_found(command))
 
 
 class ScalewiseWithRealAdb(ProcessTest):
     def test_no_device_error_shows_between_line_and_message(self):
-        with RealAdbServer() as server:
-            run = self.run_program("scalewise", "320", env=server.env, path=server.path(), merge=True)
-        self.assertEqual(run.status, 0)
-        head, tail = "adb shell wm density 320\n", message(None, "320")
-        self.assertTrue(run.out.startswith(head), run.out)
-        self.assertTrue(run.out.endswith(tail), run.out)
-        self.assertRegex(run.out[len(head):-len(tail)], r"\A[^\n]*(no devices|device .*not found)[^\n]*\n\Z")
+        self.assertWithRealAdb("scalewise", ["320"], "adb shell wm density 320\n", message(None, "320"),
+                               r"\A[^\n]*(no devices|device .*not found)[^\n]*\n\Z")
 
 
 if __name__ == "__main__":

@@ -8,12 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "code_pages.hpp"
 #include "command.hpp"
 #include "console.hpp"
-
-namespace {
-std::size_t one_byte(unsigned char) { return 1; }
-}  // namespace
+#include "quoting.hpp"
 
 int main(int argc, char** argv) {
     frame::CharLength char_length = frame::platform::char_length;
@@ -21,7 +19,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view option = argv[i];
         if (option == "--bytewise") {
-            char_length = one_byte;
+            char_length = test_support::single_bytes;
         } else if (option == "--caret-percent") {
             percent = "^%";
         } else {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform.hpp"
+#include "quoting.hpp"
 
 namespace {
 
@@ -25,13 +26,10 @@ std::string marker(const std::string& name, const std::vector<std::string>& args
     std::string line = "<" + name + ">";
     for (const std::string& a : args) {
         line += " [";
-        for (std::size_t i = 0; i < a.size();) {
-            std::size_t n = frame::platform::char_length(static_cast<unsigned char>(a[i]));
-            if (n < 1 || i + n > a.size()) n = 1;
-            if (n == 1 && (a[i] == '\\' || a[i] == ']')) line += '\\';
-            line.append(a, i, n);
-            i += n;
-        }
+        frame::for_each_char(a, frame::platform::char_length, [&](std::size_t, std::string_view c) {
+            if (c == "\\" || c == "]") line += '\\';
+            line += c;
+        });
         line += ']';
     }
     return line + "\n";

@@ -4,6 +4,8 @@
 
 #include "code_pages.hpp"
 #include "command.hpp"
+#include "interpreter_support.hpp"
+#include "quoting.hpp"
 
 using frame::quote_value;
 using namespace test_support;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "code_pages.hpp"
+#include "interpreter_support.hpp"
 #include "signing.hpp"
 
 using namespace test_support;

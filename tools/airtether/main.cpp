@@ -3,6 +3,7 @@
 #include "command.hpp"
 #include "console.hpp"
 #include "program.hpp"
+#include "quoting.hpp"
 
 #include <string>
 
@@ -10,10 +11,7 @@ namespace {
 
 void connect_to_device(const std::string& first_part, const std::string& second_part) {
     const std::string target = first_part + second_part;
-    frame::write("\n尝试连接到");
-    frame::write(target);
-    frame::write("中(注意:可能不适用于Android11及以上的设备)......\n");
-    frame::end_line();
+    frame::write_line("\n尝试连接到" + target + "中(注意:可能不适用于Android11及以上的设备)......\n");
     // The joined text is one value: quoting the parts apart could split the target.
     frame::run_command("adb connect " + frame::quote_value(target));
     frame::end_line();

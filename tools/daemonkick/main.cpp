@@ -4,13 +4,11 @@
 #include "program.hpp"
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{.banners = false, .pause = false, .usage = ""};
+    const frame::program_shape shape{.banners = false, .pause = false, .usage = {}};
     return frame::run_program(shape, argc, argv, [](const frame::arguments&) {
-        frame::write("\n重启ADB服务中......\n");
-        frame::end_line();
+        frame::write_line("\n重启ADB服务中......\n");
         // The interpreter's '&' starts the server only after the kill has ended, whatever it said.
         frame::run_command("adb kill-server&adb start-server");
-        frame::write("\nADB服务重启完成！");
-        frame::end_line();
+        frame::write_line("\nADB服务重启完成！");
     });
 }

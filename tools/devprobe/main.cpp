@@ -6,6 +6,7 @@
 #include "command.hpp"
 #include "console.hpp"
 #include "program.hpp"
+#include "quoting.hpp"
 
 namespace {
 
@@ -39,11 +40,9 @@ constexpr std::array<query, 9> queries{{
 }};
 
 void report_on_default_device() {
-    frame::write("\n======================设备信息======================\n");
-    frame::end_line();
+    frame::write_line("\n======================设备信息======================\n");
     for (const query& q : queries) frame::run_command(std::string(q.default_line));
-    frame::write("\n\n======================设备信息======================");
-    frame::end_line();
+    frame::write_line("\n\n======================设备信息======================");
 }
 
 void report_on_named_device(const std::string& serial) {
@@ -53,15 +52,10 @@ void report_on_named_device(const std::string& serial) {
         lines[i] = std::string(queries[i].before_serial) + quoted +
                    std::string(queries[i].after_serial);
 
-    frame::write("\n======================\"");
-    frame::write(serial);
-    frame::write("\"的设备信息======================\n");
-    frame::end_line();
+    const std::string title = "======================\"" + serial + "\"的设备信息======================\n";
+    frame::write_line("\n" + title);
     for (const std::string& line : lines) frame::run_command(line);
-    frame::write("\n\n======================\"");
-    frame::write(serial);
-    frame::write("\"的设备信息======================\n");
-    frame::end_line();
+    frame::write_line("\n\n" + title);
 }
 
 }  // namespace
@@ -69,9 +63,10 @@ void report_on_named_device(const std::string& serial) {
 int main(int argc, char** argv) {
     const frame::program_shape shape{.banners = false, .pause = true, .usage = {}};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        if (args.count() == 0)
+        const frame::form form = frame::choose_form(args, 0);
+        if (!form.device)
             report_on_default_device();
         else
-            report_on_named_device(args[1]);
+            report_on_named_device(*form.device);
     });
 }

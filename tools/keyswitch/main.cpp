@@ -4,6 +4,7 @@
 #include "command.hpp"
 #include "console.hpp"
 #include "program.hpp"
+#include "quoting.hpp"
 
 namespace {
 
@@ -16,20 +17,12 @@ void enable_then_set(const frame::DeviceSelector& device, const std::string& ide
 }
 
 void activate_on_default_device(const std::string& identifier) {
-    frame::write("\n尝试激活输入法: \"");
-    frame::write(identifier);
-    frame::write("\"\n");
-    frame::end_line();
+    frame::write_line("\n尝试激活输入法: \"" + identifier + "\"\n");
     enable_then_set(std::nullopt, identifier);
 }
 
 void activate_on_named_device(const std::string& serial, const std::string& identifier) {
-    frame::write("\n尝试激活设备\"");
-    frame::write(serial);
-    frame::write("\"的输入法: \"");
-    frame::write(identifier);
-    frame::write("\"\n");
-    frame::end_line();
+    frame::write_line("\n尝试激活设备\"" + serial + "\"的输入法: \"" + identifier + "\"\n");
     enable_then_set(serial, identifier);
 }
 
@@ -39,12 +32,10 @@ int main(int argc, char** argv) {
     const frame::program_shape shape{
         .banners = true, .pause = true, .usage = "用法: keyswitch [设备序列号] <输入法ID>"};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        if (args.count() == 1) {
-            activate_on_default_device(args[1]);
-        } else {
-            const std::string serial = args[1];
-            const std::string identifier = args[2];
-            activate_on_named_device(serial, identifier);
-        }
+        const frame::form form = frame::choose_form(args, 1);
+        if (!form.device)
+            activate_on_default_device(form.values[0]);
+        else
+            activate_on_named_device(*form.device, form.values[0]);
     });
 }

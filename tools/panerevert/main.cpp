@@ -9,17 +9,13 @@ namespace {
 
 // The default form says what it does first; the named form reports after the command.
 void reset_size_on_default_device() {
-    frame::write("\n重置设备分辨率。");
-    frame::end_line();
+    frame::write_line("\n重置设备分辨率。");
     frame::run_command(frame::adb_command(std::nullopt, "shell wm size reset"));
 }
 
 void reset_size_on_named_device(const std::string& serial) {
     frame::run_command(frame::adb_command(serial, "shell wm size reset"));
-    frame::write("\n重置设备\"");
-    frame::write(serial);
-    frame::write("\"的分辨率。\n");
-    frame::end_line();
+    frame::write_line("\n重置设备\"" + serial + "\"的分辨率。\n");
 }
 
 }  // namespace
@@ -27,9 +23,10 @@ void reset_size_on_named_device(const std::string& serial) {
 int main(int argc, char** argv) {
     const frame::program_shape shape{.banners = false, .pause = false, .usage = {}};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        if (args.count() == 0)
+        const frame::form form = frame::choose_form(args, 0);
+        if (!form.device)
             reset_size_on_default_device();
         else
-            reset_size_on_named_device(args[1]);
+            reset_size_on_named_device(*form.device);
     });
 }

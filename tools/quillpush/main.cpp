@@ -1,6 +1,7 @@
 // quillpush: signs an APK with the test key and installs the signed package on the default
 // device or on the device with the given serial.
 #include "console.hpp"
+#include "files.hpp"
 #include "install.hpp"
 #include "platform.hpp"
 #include "program.hpp"
@@ -13,13 +14,12 @@ const std::string signed_package = std::string("Dist") + frame::platform::path_s
 // The signed package is quillpush's own scratch file, and apksigner writes its v4 signature
 // beside it. Removed before signing too, so that a failed signing cannot install an old one.
 void remove_signed_package() {
-    signing::remove_file(signed_package);
-    signing::remove_file(signed_package + ".idsig");
+    frame::remove_file(signed_package);
+    frame::remove_file(signed_package + ".idsig");
 }
 
 void sign_and_install_on_default_device(const std::string& package) {
-    frame::write(package);
-    frame::write("\"。");
+    frame::write(package + "\"。");
     remove_signed_package();
     signing::sign_package(package, signed_package);
     install::install_on_default_device(signed_package);
@@ -27,10 +27,7 @@ void sign_and_install_on_default_device(const std::string& package) {
 }
 
 void sign_and_install_on_named_device(const std::string& serial, const std::string& package) {
-    frame::write(package);
-    frame::write("\"到指定设备\"");
-    frame::write(serial);
-    frame::write("\"。");
+    frame::write(package + "\"到指定设备\"" + serial + "\"。");
     remove_signed_package();
     signing::sign_package(package, signed_package);
     install::install_on_named_device(serial, signed_package);
@@ -44,12 +41,10 @@ int main(int argc, char** argv) {
         .banners = true, .pause = true, .usage = "用法: quillpush [设备序列号] <APK路径>"};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         frame::write("\n开始签名并安装\"");
-        if (args.count() == 1) {
-            sign_and_install_on_default_device(args[1]);
-        } else {
-            const std::string serial = args[1];
-            const std::string package = args[2];
-            sign_and_install_on_named_device(serial, package);
-        }
+        const frame::form form = frame::choose_form(args, 1);
+        if (!form.device)
+            sign_and_install_on_default_device(form.values[0]);
+        else
+            sign_and_install_on_named_device(*form.device, form.values[0]);
     });
 }

@@ -4,13 +4,13 @@
 #include "command.hpp"
 #include "console.hpp"
 #include "program.hpp"
+#include "quoting.hpp"
 
 namespace {
 
 // Shows the line before running it, so that it stands above whatever adb says.
 void show_and_run(const std::string& line) {
-    frame::write(line);
-    frame::end_line();
+    frame::write_line(line);
     frame::run_command(line);
 }
 
@@ -23,28 +23,13 @@ std::string density_command(const frame::DeviceSelector& device, const std::stri
 
 void set_density_on_default_device(const std::string& value) {
     show_and_run(density_command(std::nullopt, value));
-    if (is_reset(value)) {
-        frame::write("\n已重置DPI。");
-    } else {
-        frame::write("\n更改DPI数值： ");
-        frame::write(value);
-    }
-    frame::end_line();
+    frame::write_line(is_reset(value) ? std::string("\n已重置DPI。") : "\n更改DPI数值： " + value);
 }
 
 void set_density_on_named_device(const std::string& serial, const std::string& value) {
     show_and_run(density_command(serial, value));
-    if (is_reset(value)) {
-        frame::write("\n已重置指定设备\"");
-        frame::write(serial);
-        frame::write("\"的DPI。");
-    } else {
-        frame::write("\n更改指定设备\"");
-        frame::write(serial);
-        frame::write("\"的DPI数值： ");
-        frame::write(value);
-    }
-    frame::end_line();
+    frame::write_line(is_reset(value) ? "\n已重置指定设备\"" + serial + "\"的DPI。"
+                                      : "\n更改指定设备\"" + serial + "\"的DPI数值： " + value);
 }
 
 }  // namespace
@@ -53,12 +38,10 @@ int main(int argc, char** argv) {
     const frame::program_shape shape{
         .banners = false, .pause = false, .usage = "用法: scalewise [设备序列号] <DPI数值|reset>"};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        if (args.count() == 1) {
-            set_density_on_default_device(args[1]);
-        } else {
-            const std::string serial = args[1];
-            const std::string value = args[2];
-            set_density_on_named_device(serial, value);
-        }
+        const frame::form form = frame::choose_form(args, 1);
+        if (!form.device)
+            set_density_on_default_device(form.values[0]);
+        else
+            set_density_on_named_device(*form.device, form.values[0]);
     });
 }

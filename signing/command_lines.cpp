@@ -1,8 +1,10 @@
+// The paths a signing run derives from its arguments, and the two command lines it runs.
 #include "signing.hpp"
 
 #include <algorithm>
 
 #include "platform.hpp"
+#include "quoting.hpp"
 
 namespace signing {
 

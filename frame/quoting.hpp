@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform.hpp"
+
+// Values in a command line: each reaches its tool as exactly one argument.
+namespace frame {
+
+// A value that cannot be carried through the command interpreter (CR or LF).
+class value_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Byte length of the character that starts with a byte; lets tests run the code-page rules.
+using CharLength = std::size_t (*)(unsigned char first_byte);
+
+// Calls visit(offset, character) for each character of text, a character being one or two
+// bytes, so that no trail byte is ever taken for an ASCII character.
+template <typename Visit>
+void for_each_char(std::string_view text, CharLength char_length, Visit visit) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = char_length(static_cast<unsigned char>(text[i]));
+        if (n < 1 || i + n > text.size()) n = 1;
+        visit(i, text.substr(i, n));
+        i += n;
+    }
+}
+
+bool holds_line_break(std::string_view value);
+
+// Text of a value in a command line: it reaches its tool as exactly one argument and
+// starts no second command. Throws value_error for CR or LF. The parameters let tests
+// run another platform's rules: character widths and the text that stands for a '%'.
+std::string quote_value(std::string_view value);
+std::string quote_value(std::string_view value, CharLength char_length,
+                        std::string_view percent = platform::escaped_percent);
+
+// Puts a caret before each character the command interpreter treats specially (and writes
+// '%' as percent), so that already quoted text stays inert when it holds '"', '%' or '!'.
+std::string escape_for_interpreter(std::string_view quoted, CharLength char_length,
+                                   std::string_view percent = platform::escaped_percent);
+
+}  // namespace frame

@@ -1,0 +1,95 @@
+"""What the programs themselves write, as Unicode text with "\n" line ends, written once for
+the process tests, the device tests and the benchmark. Where a program has a default and a
+named form, serial None is the default form. The interpreter's own texts (its pause, its
+"not found") are the harness's, as they differ between the platforms."""
+
+OPEN = "\n" + "=" * 32 + "开始" + "=" * 32 + "\n\n"
+CLOSE = "\n\n" + "=" * 32 + "结束" + "=" * 32 + "\n"
+
+
+def signing_start(package):
+    return "\n开始签名\"" + package + "\"。\n"
+
+
+def signing_verdict(package, ok):
+    """From the end of the sign command's output to the end of the signing operation."""
+    return "\n\n" + package + (" --签名成功! " if ok else " --签名失败! ") + "\n\n"
+
+
+def cargodrop_message(package, serial=None):
+    to = "" if serial is None else "到设备 \"" + serial + "\""
+    return "\n开始安装\"" + package + "\"" + to + "\n\n"
+
+
+def quillpush_message(package, serial=None):
+    to = "" if serial is None else "到指定设备\"" + serial + "\""
+    return "\n开始签名并安装\"" + package + "\"" + to + "。"
+
+
+DEVPROBE_BAR = "=" * 22
+
+# Per query: what the default form's echo writes, what the named form's echo writes, and the
+# words after "shell". The named labels of rows 1 and 2 have no colon, and row 4's "echo. "
+# writes a blank before its line end.
+DEVPROBE_ROWS = [
+    ("\n设备型号：\n", "\n设备型号\n", ["getprop", "ro.product.model"]),
+    ("\n设备制造商：\n", "\n设备制造商\n", ["getprop", "ro.product.manufacturer"]),
+    ("\nAndoid版本：\n", "\nAndoid版本：\n", ["getprop", "ro.build.version.release"]),
+    ("\nCPU信息：\n", " \nCPU信息：\n", ["cat", "/proc/cpuinfo"]),
+    ("\n内存信息：\n", "\n内存信息：\n", ["cat", "/proc/meminfo"]),
+    ("\n存储空间使用状况：\n", "\n存储空间使用状况：\n", ["df"]),
+    ("\n当前DPI：\n", "\n当前DPI：\n", ["wm", "density"]),
+    ("\n屏幕分辨率：\n", "\n屏幕分辨率：\n", ["wm", "size"]),
+    ("\n当前电量与充电状态：\n", "\n当前电量与充电状态：\n", ["dumpsys", "battery"]),
+]
+
+
+def _devprobe_title(serial):
+    title = "设备信息" if serial is None else "\"" + serial + "\"的设备信息"
+    return DEVPROBE_BAR + title + DEVPROBE_BAR
+
+
+def devprobe_head(serial=None):
+    return "\n" + _devprobe_title(serial) + "\n\n"
+
+
+def devprobe_tail(serial=None):
+    """The closing title; the pause follows."""
+    return "\n\n" + _devprobe_title(serial) + "\n" + ("" if serial is None else "\n")
+
+
+def paneset_message(serial, width, height):
+    head = "\n更改分辨率为" if serial is None else "\n更改指定设备\"" + serial + "\"的分辨率为"
+    return head + "\n\n宽:" + width + "\n高:" + height + "\n"
+
+
+def panerevert_message(serial=None):
+    """The default form says it before adb runs, the named form after."""
+    return "\n重置设备分辨率。\n" if serial is None else "\n重置设备\"" + serial + "\"的分辨率。\n\n"
+
+
+def scalewise_message(serial, value, reset=False):
+    if serial is None:
+        return "\n已重置DPI。\n" if reset else "\n更改DPI数值： " + value + "\n"
+    if reset:
+        return "\n已重置指定设备\"" + serial + "\"的DPI。\n"
+    return "\n更改指定设备\"" + serial + "\"的DPI数值： " + value + "\n"
+
+
+def keyswitch_message(serial, identifier):
+    if serial is None:
+        return "\n尝试激活输入法: \"" + identifier + "\"\n\n"
+    return "\n尝试激活设备\"" + serial + "\"的输入法: \"" + identifier + "\"\n\n"
+
+
+def conchline_title(serial=None):
+    name = "ADB Shell" if serial is None else "\"" + serial + "\"的Shell"
+    return name + "\n(输入exit退出)\n"
+
+
+def airtether_message(target):
+    return "\n尝试连接到" + target + "中(注意:可能不适用于Android11及以上的设备)......\n\n"
+
+
+DAEMONKICK_START = "\n重启ADB服务中......\n\n"
+DAEMONKICK_DONE = "\nADB服务重启完成！\n"

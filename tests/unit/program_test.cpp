@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program.hpp"
+#include "quoting.hpp"
+
+using strings = std::vector<std::string>;
+
+namespace {
+
+// What choose_form gave, or which error it raised: "too few", or the number of the argument
+// that a line-break error names.
+struct outcome {
+    frame::DeviceSelector device;
+    strings values;
+    std::string error;
+    bool operator==(const outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const outcome& o) {
+    out << "device=" << (o.device ? "[" + *o.device + "]" : "default") << " values=";
+    for (const std::string& v : o.values) out << "[" << v << "]";
+    return out << " error=" << o.error;
+}
+
+outcome choose(strings given, std::size_t n) {
+    std::string program = "tool";
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : given) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const frame::arguments args(static_cast<int>(given.size() + 1), argv.data());
+    try {
+        frame::form form = frame::choose_form(args, n);
+        return {form.device, form.values, ""};
+    } catch (const frame::too_few_arguments&) {
+        return {std::nullopt, {}, "too few"};
+    } catch (const frame::value_error& e) {
+        const std::string what = e.what();
+        const std::size_t at = what.find("第");
+        const std::size_t end = what.find("个参数");
+        if (at == std::string::npos || end == std::string::npos) return {std::nullopt, {}, what};
+        return {std::nullopt, {}, "argument " + what.substr(at + 3, end - at - 3)};
+    }
+}
+
+}  // namespace
+
+TEST(ChooseForm, CountAndValuesTable) {
+    const frame::DeviceSelector named_dev01 = std::string("DEV01");
+    struct Case {
+        strings given;
+        std::size_t n;
+        outcome expected;
+    } cases[] = {
+        // No value: any argument names the device, even an empty one.
+        {{}, 0, {std::nullopt, {}, ""}},
+        {{"DEV01"}, 0, {named_dev01, {}, ""}},
+        {{""}, 0, {std::string(""), {}, ""}},
+        {{"DEV01", "more"}, 0, {named_dev01, {}, ""}},
+        // One value: exactly one argument is the value, even when it looks like a serial.
+        {{"demo.apk"}, 1, {std::nullopt, {"demo.apk"}, ""}},
+        {{"DEV01"}, 1, {std::nullopt, {"DEV01"}, ""}},
+        {{"DEV01", "demo.apk"}, 1, {named_dev01, {"demo.apk"}, ""}},
+        {{"DEV01", "demo.apk", "more"}, 1, {named_dev01, {"demo.apk"}, ""}},
+        {{}, 1, {std::nullopt, {}, "too few"}},
+        // Two values.
+        {{"540", "960"}, 2, {std::nullopt, {"540", "960"}, ""}},
+        {{"DEV01", "540", "960"}, 2, {named_dev01, {"540", "960"}, ""}},
+        {{"DEV01", "540", "960", "x"}, 2, {named_dev01, {"540", "960"}, ""}},
+        {{"540"}, 2, {std::nullopt, {}, "too few"}},
+        {{}, 2, {std::nullopt, {}, "too few"}},
+        // A line break: the error names the first bad argument, whatever the form.
+        {{"DEV\n01", "IME\n1"}, 1, {std::nullopt, {}, "argument 1"}},
+        {{"DEV01", "IME\n1"}, 1, {std::nullopt, {}, "argument 2"}},
+        {{"IME\r1"}, 1, {std::nullopt, {}, "argument 1"}},
+        {{"DEV\n01"}, 0, {std::nullopt, {}, "argument 1"}},
+        {{"540", "96\n0"}, 2, {std::nullopt, {}, "argument 2"}},
+        {{"DEV01", "5\n40", "96\n0"}, 2, {std::nullopt, {}, "argument 2"}},
+        {{"DEV01", "540", "96\n0"}, 2, {std::nullopt, {}, "argument 3"}},
+        // A bad argument before a missing one: the bad one is reported.
+        {{"5\n40"}, 2, {std::nullopt, {}, "argument 1"}},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.given) shown += "[" + a + "]";
+        EXPECT_EQ(choose(c.given, c.n), c.expected) << "arguments " << shown << " n=" << c.n;
+    }
+}
