@@ -11,11 +11,19 @@ second while the program's own still fits.
 import os
 import unittest
 
-from harness import BIN, SEP, WINDOWS, ProcessTest, marker
+from harness import BIN, WINDOWS, ProcessTest, marker
+from signing_support import aligned, received
 
 WINDOWS_LIMIT = 8191
 TOO_LONG = "错误: 第{}个参数太长，命令解释器无法把它完整交给工具；没有运行任何命令。\n"
 ALIGN_LINE = "zipalign -v 4 {0} \"align\\\\{0}\""
+# What the stand-ins say when there is no package to align and sign.
+NO_PACKAGE = "Unable to open '{}' as zip archive\napksigner: cannot sign\n".format
+
+
+def wine_warning(line):
+    """Wine's cmd warns of a line of exactly the limit, and still runs it whole."""
+    return "批处理中的行可能被截断。正在使用:\n" + line + "\n" if WINDOWS and len(line) == WINDOWS_LIMIT else ""
 
 
 class Case:
@@ -23,9 +31,9 @@ class Case:
     names, the tool runs it gives (tool, arguments), the Windows lines that carry it, and
     which POSIX limit it meets: 'argument' or 'total'."""
 
-    def __init__(self, name, program, args, position, runs, lines, posix, unit="a"):
+    def __init__(self, name, program, args, position, runs, lines, posix, unit="a", err=lambda v: ""):
         self.name, self.program, self.args, self.position = name, program, args, position
-        self.runs, self.lines, self.posix, self.unit = runs, lines, posix, unit
+        self.runs, self.lines, self.posix, self.unit, self.err = runs, lines, posix, unit, err
 
 
 CASES = [
@@ -35,11 +43,11 @@ CASES = [
          lambda v: [("adb", ["-s", "DEV01", "install", "-t", v])],
          lambda v: ["adb -s DEV01 install -t " + v], "total", unit="中"),
     Case("quillmark, package", "quillmark", lambda v: [v, "out.apk"], 1,
-         lambda v: [("zipalign", ["-v", "4", v, "align" + SEP + v])],
-         lambda v: [ALIGN_LINE.format(v)], "argument"),
+         lambda v: [("zipalign", ["-v", "4", v, received(aligned(v))])],
+         lambda v: [ALIGN_LINE.format(v)], "argument", err=NO_PACKAGE),
     Case("quillpush, package", "quillpush", lambda v: ["DEV01", v], 2,
-         lambda v: [("zipalign", ["-v", "4", v, "align" + SEP + v])],
-         lambda v: [ALIGN_LINE.format(v)], "argument"),
+         lambda v: [("zipalign", ["-v", "4", v, received(aligned(v))])],
+         lambda v: [ALIGN_LINE.format(v)], "argument", err=NO_PACKAGE),
     Case("devprobe, serial", "devprobe", lambda v: [v], 1,
          lambda v: [("adb", ["-s", v, "shell", "getprop", "ro.build.version.release"])],
          # the longest of its nine lines
@@ -121,7 +129,7 @@ class Length(ProcessTest):
                 self.assertGreater(self.measure(case, over, {**self.scratch.environment(), **over_env})[0], limit)
 
                 run = self.run_program(case.program, *case.args(fits), env=fits_env, argv0="p")
-                self.assertNotIn("错误", run.err)
+                self.assertEqual(run.err, "".join(wine_warning(line) for line in case.lines(fits)) + case.err(fits))
                 for tool, args in case.runs(fits):
                     self.assertIn(marker(tool, *args), run.out)
                 self.assertEqual(run.status, 0)
