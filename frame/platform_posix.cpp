@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -84,14 +85,20 @@ bool is_executable_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The current directory first, then each entry of PATH, as the Windows interpreter looks.
 std::string find_program(const std::string& name) {
     if (name.find('/') != std::string::npos) return is_executable_file(name) ? name : "";
-    std::string here = "./";
-    here += name;
-    if (is_executable_file(here)) return here;
+    // PATH alone, as a POSIX shell looks: a folder that merely holds an executable named adb
+    // (say, from an unpacked archive) must not run it. An empty entry or "." is the current
+    // directory, so PATH=.:$PATH asks for tools beside the files.
+    std::string unset_path;
     const char* path = std::getenv("PATH");
-    std::string_view entries = path ? path : "";
+    if (!path) {
+        unset_path.resize(confstr(_CS_PATH, nullptr, 0));
+        if (!unset_path.empty()) confstr(_CS_PATH, unset_path.data(), unset_path.size());
+        unset_path.resize(std::strlen(unset_path.c_str()));
+        path = unset_path.c_str();
+    }
+    std::string_view entries = path;
     while (true) {
         std::size_t colon = entries.find(':');
         std::string_view dir = entries.substr(0, colon);

@@ -20,6 +20,7 @@ need ninja-build                has ninja
 need make                       has make
 need libgtest-dev               file /usr/include/gtest/gtest.h
 need python3                    has python3
+need python3-pyte               file /usr/lib/python3/dist-packages/pyte/__init__.py
 need adb                        has adb
 need zipalign                   has zipalign
 need apksigner                  file /usr/share/java/apksigner.jar

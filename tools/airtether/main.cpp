@@ -24,7 +24,8 @@ void connect_to_device(const std::string& target) {
 
 int main(int argc, char** argv) {
     const frame::program_shape shape{
-        .banners = true, .pause = true, .usage = "用法: airtether <目标前半部分> <目标后半部分>"};
+        .banners = true, .pause = true, .usage = "用法: airtether <目标前半部分> <目标后半部分>\n"
+                                         "例如: airtether 192.0.2.10 :5555"};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const std::string first_part = args[1];
         const std::string second_part = args[2];
