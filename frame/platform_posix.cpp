@@ -1,6 +1,9 @@
 #include "platform.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,8 @@
 
 #include "console.hpp"
 #include "interpreter.hpp"
+
+extern char** environ;
 
 // The stand-in command interpreter's running part: builtins on the terminal, tools started
 // without any shell.
@@ -192,6 +197,20 @@ int run_command_line(const std::string& line) {
 
 std::filesystem::path file_path(const std::string& narrow) { return narrow; }
 
-std::size_t char_length(unsigned char) { return 1; }
+std::size_t char_length(std::string_view) { return 1; }
+
+// The kernel refuses a program start past these (E2BIG) and the tool would not run at all.
+bool line_fits(const std::string& line) {
+    long total = sysconf(_SC_ARG_MAX);
+    if (total <= 0) total = _POSIX_ARG_MAX;
+    interpreter::exec_limits limits{static_cast<std::size_t>(total), static_cast<std::size_t>(total), 0};
+#ifdef __linux__
+    // MAX_ARG_STRLEN: 32 pages for one argument, its terminating zero included.
+    long page = sysconf(_SC_PAGESIZE);
+    limits.per_argument = std::min(limits.per_argument, static_cast<std::size_t>(page > 0 ? page : 4096) * 32);
+#endif
+    for (char** e = environ; e && *e; ++e) limits.environment += std::strlen(*e) + 1 + sizeof(char*);
+    return interpreter::line_fits(line, limits, find_program);
+}
 
 }  // namespace frame::platform

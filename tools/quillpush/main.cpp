@@ -42,6 +42,12 @@ int main(int argc, char** argv) {
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         frame::write("\n开始签名并安装\"");
         const frame::form form = frame::choose_form(args, 1);
+        const std::size_t package = form.positions().back();
+        const signing::command_lines lines = signing::signing_commands(form.values[0], signed_package);
+        frame::check_lengths(args, {{lines.align, {package}},
+                                    {lines.sign, {package}},
+                                    {install::install_command(form.device, signed_package),
+                                     form.device ? std::vector<std::size_t>{1} : std::vector<std::size_t>{}}});
         if (!form.device)
             sign_and_install_on_default_device(form.values[0]);
         else
