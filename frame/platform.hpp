@@ -31,4 +31,7 @@ std::filesystem::path file_path(const std::string& narrow);
 // of the ANSI code page on Windows, 1 everywhere else (no UTF-8 byte hides an ASCII byte).
 std::size_t char_length(unsigned char first_byte);
 
+// Whether two components of a path name the same entry: on Windows regardless of case.
+bool same_name(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace frame::platform

@@ -187,4 +187,6 @@ std::filesystem::path file_path(const std::string& narrow) { return narrow; }
 
 std::size_t char_length(unsigned char) { return 1; }
 
+bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) { return a == b; }
+
 }  // namespace frame::platform
