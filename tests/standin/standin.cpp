@@ -3,6 +3,8 @@
 // zipalign and java also copy their input to their output, as the real tools would write one.
 // STANDIN_ADB_STATUS sets adb's status, STANDIN_JAVA_FAIL makes java fail, and
 // STANDIN_JAVA_WRITES_NOTHING makes it end with status 0 without writing anything.
+// STANDIN_JAVA_BREAKS_OFF makes java fail as an interrupted apksigner does: half a package
+// at the output path, the .idsig beside it deleted.
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,15 @@ int java(const std::vector<std::string>& args) {
     std::string out;
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--out") out = args[i + 1];
+    if (env_status("STANDIN_JAVA_BREAKS_OFF")) {
+        std::remove((out + ".idsig").c_str());
+        if (std::FILE* f = std::fopen(out.c_str(), "wb")) {
+            std::fputs("half a pack", f);
+            std::fclose(f);
+        }
+        say("apksigner: interrupted\n", stderr);
+        return 130;
+    }
     if (out.empty() || args.empty() || !copy(args.back(), out)) {
         say("apksigner: cannot sign\n", stderr);
         return 1;
