@@ -120,7 +120,7 @@ class EarlierOutputSurvivesAFailedSigning(ProcessTest):
             with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, **before}):
                 run = self.run_program("quillmark", "demo.apk", output, env=env)
                 self.assertRun(run, transcript(signing("demo.apk", output, "demo.apk", ok)), err=said)
-                expected = {"demo.apk": PACKAGE, "Dist/": None, **{k: v for k, v in before.items()}}
+                expected = {"demo.apk": PACKAGE, "Dist/": None, **before}
                 for path in list(expected):
                     for i in range(1, path.rstrip("/").count("/") + 1):
                         expected.setdefault("/".join(path.split("/")[:i]) + "/", None)
@@ -156,6 +156,14 @@ class QuillpushRefusesItsOwnScratchFile(ProcessTest):
                                    err=scratch_refusal(package), status=2)
                     self.assertEqual(tree(self.scratch.work), before)
 
+    def test_refused_also_when_it_is_not_there(self):
+        spellings = ["Dist/Signed.apk", native("./Dist/Signed.apk")] + (["dist\\signed.apk"] if WINDOWS else [])
+        for package in spellings:
+            with self.subTest(package=package), self.fresh_scratch(files={"demo.apk": PACKAGE}):
+                run = self.run_program("quillpush", package)
+                self.assertRun(run, OPEN + "\n开始签名并安装\"\n" + CLOSE + PAUSE, err=scratch_refusal(package), status=2)
+                self.assertEqual(tree(self.scratch.work), {"demo.apk": PACKAGE})
+
     def test_other_files_in_dist_are_signed(self):
         put(self.scratch.work, {"Dist/Other.apk": PACKAGE})
         run = self.run_program("quillpush", native("Dist/Other.apk"))
@@ -164,10 +172,16 @@ class QuillpushRefusesItsOwnScratchFile(ProcessTest):
         self.assertEqual(tree(self.scratch.work), {"Dist/": None, "Dist/Other.apk": PACKAGE})
 
 
-class AFileSystemErrorWhileSettingAside(ProcessTest):
-    def test_both_files_stay_where_they_were(self):
+class FileSystemErrorsAroundTheSignCommand(ProcessTest):
+    """Each ends the run with status 1 and a message that says where the earlier files are."""
+
+    def setUp(self):
+        super().setUp()
+        put(self.scratch.work, {"demo.apk": PACKAGE, **EARLIER})
+
+    def test_while_setting_aside_both_files_stay_where_they_were(self):
         # A busy mount point cannot be renamed: the .idsig fails after out.apk has been moved.
-        put(self.scratch.work, {"demo.apk": PACKAGE, **EARLIER, "busy": b"its v4 signature"})
+        put(self.scratch.work, {"busy": b"its v4 signature"})
         idsig = self.scratch.path("out.apk.idsig")
         why = mount(idsig, "--bind", self.scratch.path("busy"))
         if why:
@@ -181,6 +195,17 @@ class AFileSystemErrorWhileSettingAside(ProcessTest):
         files = tree(self.scratch.work)
         self.assertEqual({k: files.get(k) for k in EARLIER}, EARLIER)
         self.assertEqual(sorted(k for k in files if ".previous" in k), [])
+
+    def test_while_putting_back_the_message_names_the_copy(self):
+        # What the failed run left at out.apk is a folder that holds a file: it cannot go, so
+        # the earlier out.apk stays under its copy's name and the .idsig goes back.
+        run = self.run_program("quillmark", "demo.apk", "out.apk", env={"STANDIN_JAVA_LEAVES_FOLDER": "1"})
+        self.assertEqual(run.status, 1, run.out + run.err)
+        self.assertTrue(run.out.endswith(" --签名失败! \n\n" + CLOSE + PAUSE), run.out)
+        self.assertRegex(run.err, r'\A文件系统错误: remove "out\.apk": .+；签名前的文件在 "out\.apk\.previous"\n\Z')
+        files = tree(self.scratch.work)
+        self.assertEqual((files.get("out.apk.previous"), files.get("out.apk.idsig")),
+                         (EARLIER["out.apk"], EARLIER["out.apk.idsig"]))
 
 
 def large_apk(path, sample, entries, entry_size):

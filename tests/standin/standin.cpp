@@ -4,10 +4,12 @@
 // STANDIN_ADB_STATUS sets adb's status, STANDIN_JAVA_FAIL makes java fail, and
 // STANDIN_JAVA_WRITES_NOTHING makes it end with status 0 without writing anything.
 // STANDIN_JAVA_BREAKS_OFF makes java fail as an interrupted apksigner does: half a package
-// at the output path, the .idsig beside it deleted.
+// at the output path, the .idsig beside it deleted. STANDIN_JAVA_LEAVES_FOLDER makes it fail
+// leaving a folder with a file in it at the output path, which no clean-up can remove as a file.
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -101,6 +103,13 @@ int java(const std::vector<std::string>& args) {
         }
         say("apksigner: interrupted\n", stderr);
         return 130;
+    }
+    if (env_status("STANDIN_JAVA_LEAVES_FOLDER")) {
+        std::error_code ec;
+        std::filesystem::create_directory(frame::platform::file_path(out), ec);
+        if (std::FILE* f = std::fopen((out + frame::platform::path_separator + "part").c_str(), "wb"))
+            std::fclose(f);
+        return 1;
     }
     if (out.empty() || args.empty() || !copy(args.back(), out)) {
         say("apksigner: cannot sign\n", stderr);
