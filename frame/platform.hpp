@@ -36,4 +36,7 @@ std::size_t char_length(std::string_view text);
 // Whether the command interpreter can hand every argument of the line whole to its tools.
 bool line_fits(const std::string& line);
 
+// Whether two components of a path name the same entry: on Windows regardless of case.
+bool same_name(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace frame::platform

@@ -213,4 +213,6 @@ bool line_fits(const std::string& line) {
     return interpreter::line_fits(line, limits, find_program);
 }
 
+bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) { return a == b; }
+
 }  // namespace frame::platform

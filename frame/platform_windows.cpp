@@ -7,7 +7,20 @@
 
 namespace frame::platform {
 
-int run_command_line(const std::string& line) { return std::system(line.c_str()); }
+namespace {
+
+// Ctrl+C and Ctrl+Break reach every program on the console: the tool ends, this program
+// carries on and finishes its steps, as POSIX system() has it.
+BOOL WINAPI carry_on(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
+}  // namespace
+
+int run_command_line(const std::string& line) {
+    SetConsoleCtrlHandler(carry_on, TRUE);
+    const int status = std::system(line.c_str());
+    SetConsoleCtrlHandler(carry_on, FALSE);
+    return status;
+}
 
 std::filesystem::path file_path(const std::string& narrow) {
     if (narrow.empty()) return {};
@@ -27,6 +40,10 @@ std::size_t char_length(std::string_view text) {
 // typed. The line is counted as written, each '%' in its escaped form.
 bool line_fits(const std::string& line) {
     return counted_characters(line, char_length) <= windows_line_limit;
+}
+
+bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace frame::platform

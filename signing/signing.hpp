@@ -48,8 +48,10 @@ struct command_lines {
 command_lines signing_commands(std::string_view package_path, std::string_view output_path);
 
 // Aligns the package into align, signs it into the output path and says whether that
-// worked. Returns the output path on success, else empty text. Throws
-// frame::file_system_error when a folder operation fails.
+// worked. Returns the output path on success, else empty text. An earlier file at the output
+// path and its .idsig survive a failed signing as they were, and a failed one leaves nothing
+// there; align is removed after a success unless the package or the output lies in it.
+// Throws frame::file_system_error when a file or folder operation fails.
 std::string sign_package(std::string package_path, std::string output_path);
 
 }  // namespace signing
