@@ -70,14 +70,14 @@ int main(int argc, char** argv) {
     const frame::program_shape shape{.banners = false, .pause = true, .usage = {}};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const frame::form form = frame::choose_form(args, 0);
-        if (!form.device)
+        if (!form.device) {
             report_on_default_device();
-        else {
-            const named_lines lines = lines_for(*form.device);
-            std::vector<frame::planned_line> planned;
-            for (const std::string& line : lines) planned.push_back({line, form.positions()});
-            frame::check_lengths(args, planned);
-            report_on_named_device(*form.device, lines);
+            return;
         }
+        const named_lines lines = lines_for(*form.device);
+        std::vector<frame::planned_line> planned;
+        for (const std::string& line : lines) planned.push_back({line, form.positions()});
+        frame::check_lengths(args, planned);
+        report_on_named_device(*form.device, lines);
     });
 }
