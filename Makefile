@@ -2,6 +2,7 @@
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 MINGW_CXX := x86_64-w64-mingw32-g++
 
 # True when the Windows programs can be built and run: not turned off, cross compiler and Wine there.
@@ -9,7 +10,7 @@ WINDOWS_USABLE = [ "$${SUITE_WINDOWS:-1}" = 1 ] && command -v $(MINGW_CXX) >/dev
 	command -v wine >/dev/null 2>&1
 WINDOWS_SKIPPED = echo "make: Windows build and its Wine tests left out (SUITE_WINDOWS=0, or no $(MINGW_CXX) or wine)"
 
-.PHONY: all deps build build-windows windows-programs test demo bench device clean
+.PHONY: all deps build build-windows windows-programs test dist install demo bench device clean
 
 all: build
 
@@ -38,7 +39,17 @@ windows-programs:
 	cmake --build $(WINDOWS_BUILD)
 
 test: build
+	@$(MAKE) --no-print-directory dist
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+
+# Release build in its own trees: the .deb, the Windows zip and SHA256SUMS in dist/.
+dist: deps
+	@if $(WINDOWS_USABLE); then windows=1; else $(WINDOWS_SKIPPED); windows=0; fi; \
+	SUITE_DIST_WINDOWS=$$windows scripts/dist.sh
+
+# The programs and their man pages under PREFIX, below DESTDIR when that is set.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # Signs a sample APK with a fresh test key and verifies it (scripts/demo.sh).
 demo: build
@@ -55,4 +66,4 @@ device:
 	@python3 tests/device/emudevice.py $(DEVICE_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) build-release
+	rm -rf $(BUILD) $(WINDOWS_BUILD) build-release build-dist build-dist-windows dist

@@ -101,4 +101,28 @@ classified classify(std::string_view command) {
     return {};
 }
 
+bool line_fits(std::string_view line, const exec_limits& limits,
+               const std::function<std::string(const std::string&)>& find) {
+    std::vector<std::string> commands;
+    try {
+        commands = split_commands(line);
+    } catch (const syntax_error&) {
+        return true;  // refused as it stands: it starts nothing
+    }
+    for (const std::string& command : commands) {
+        if (classify(command).kind != builtin::none) continue;
+        const std::vector<std::string> args = parse_arguments(command);
+        if (args.empty()) continue;
+        const std::string file = find(args[0]);
+        if (file.empty()) continue;
+        std::size_t total = limits.environment + file.size() + 1;
+        for (const std::string& a : args) {
+            if (a.size() + 1 > limits.per_argument) return false;
+            total += a.size() + 1 + sizeof(char*);
+        }
+        if (total > limits.total) return false;
+    }
+    return true;
+}
+
 }  // namespace frame::interpreter

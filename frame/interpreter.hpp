@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,5 +31,20 @@ struct classified {
 };
 
 classified classify(std::string_view command);
+
+// What the kernel takes for one program start: no argument of more than per_argument bytes
+// with its terminating zero, and at most total bytes for the file name, the arguments and
+// the environment together (each string with its zero, a pointer for each argument and
+// variable). environment is what the environment takes of total.
+struct exec_limits {
+    std::size_t per_argument;
+    std::size_t total;
+    std::size_t environment;
+};
+
+// Whether each program that the line starts can be given its whole argument vector. find
+// gives the file a program is started from, empty when there is none (nothing starts then).
+bool line_fits(std::string_view line, const exec_limits& limits,
+               const std::function<std::string(const std::string&)>& find);
 
 }  // namespace frame::interpreter

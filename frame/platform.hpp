@@ -41,8 +41,16 @@ std::string error_message(std::error_code code);
 // narrow text is in the ANSI code page, which std::filesystem does not assume for std::string.
 std::filesystem::path file_path(const std::string& narrow);
 
-// Length in bytes of the narrow character that starts with this byte: 2 for a lead byte
-// of the ANSI code page on Windows, 1 everywhere else (no UTF-8 byte hides an ASCII byte).
-std::size_t char_length(unsigned char first_byte);
+// Length in bytes of the narrow character at the start of text: 2 for a lead byte of the
+// ANSI code page and a byte that can follow it on Windows, 1 everywhere else (no UTF-8 byte
+// hides an ASCII byte). A lead byte before a byte that cannot be its trail is one character,
+// so that it never takes the quote or separator after it.
+std::size_t char_length(std::string_view text);
+
+// Whether the command interpreter can hand every argument of the line whole to its tools.
+bool line_fits(const std::string& line);
+
+// Whether two components of a path name the same entry: on Windows regardless of case.
+bool same_name(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace frame::platform

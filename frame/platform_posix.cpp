@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +17,8 @@
 
 #include "console.hpp"
 #include "interpreter.hpp"
+
+extern char** environ;
 
 // The stand-in command interpreter's running part: builtins on the terminal, tools started
 // without any shell.
@@ -108,14 +113,20 @@ bool is_executable_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The current directory first, then each entry of PATH, as the Windows interpreter looks.
 std::string find_program(const std::string& name) {
     if (name.find('/') != std::string::npos) return is_executable_file(name) ? name : "";
-    std::string here = "./";
-    here += name;
-    if (is_executable_file(here)) return here;
+    // PATH alone, as a POSIX shell looks: a folder that merely holds an executable named adb
+    // (say, from an unpacked archive) must not run it. An empty entry or "." is the current
+    // directory, so PATH=.:$PATH asks for tools beside the files.
+    std::string unset_path;
     const char* path = std::getenv("PATH");
-    std::string_view entries = path ? path : "";
+    if (!path) {
+        unset_path.resize(confstr(_CS_PATH, nullptr, 0));
+        if (!unset_path.empty()) confstr(_CS_PATH, unset_path.data(), unset_path.size());
+        unset_path.resize(std::strlen(unset_path.c_str()));
+        path = unset_path.c_str();
+    }
+    std::string_view entries = path;
     while (true) {
         std::size_t colon = entries.find(':');
         std::string_view dir = entries.substr(0, colon);
@@ -224,6 +235,22 @@ std::string error_message(std::error_code code) { return code.message(); }
 
 std::filesystem::path file_path(const std::string& narrow) { return narrow; }
 
-std::size_t char_length(unsigned char) { return 1; }
+std::size_t char_length(std::string_view) { return 1; }
+
+// The kernel refuses a program start past these (E2BIG) and the tool would not run at all.
+bool line_fits(const std::string& line) {
+    long total = sysconf(_SC_ARG_MAX);
+    if (total <= 0) total = _POSIX_ARG_MAX;
+    interpreter::exec_limits limits{static_cast<std::size_t>(total), static_cast<std::size_t>(total), 0};
+#ifdef __linux__
+    // MAX_ARG_STRLEN: 32 pages for one argument, its terminating zero included.
+    long page = sysconf(_SC_PAGESIZE);
+    limits.per_argument = std::min(limits.per_argument, static_cast<std::size_t>(page > 0 ? page : 4096) * 32);
+#endif
+    for (char** e = environ; e && *e; ++e) limits.environment += std::strlen(*e) + 1 + sizeof(char*);
+    return interpreter::line_fits(line, limits, find_program);
+}
+
+bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) { return a == b; }
 
 }  // namespace frame::platform

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <windows.h>
 
+#include "quoting.hpp"
+
 namespace frame::platform {
 
 namespace {
@@ -138,8 +140,19 @@ std::filesystem::path file_path(const std::string& narrow) {
     return std::filesystem::path(widened(narrow));
 }
 
-std::size_t char_length(unsigned char first_byte) {
-    return IsDBCSLeadByte(first_byte) ? 2 : 1;
+std::size_t char_length(std::string_view text) {
+    if (text.size() < 2 || !IsDBCSLeadByte(static_cast<unsigned char>(text[0]))) return 1;
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), 2, nullptr, 0) == 1 ? 2 : 1;
+}
+
+// cmd refuses a longer line, and Wine's can cut one or run a tool with an argument nobody
+// typed. The line is counted as written, each '%' in its escaped form.
+bool line_fits(const std::string& line) {
+    return counted_characters(line, char_length) <= windows_line_limit;
+}
+
+bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace frame::platform

@@ -2,6 +2,7 @@
 
 #include "console.hpp"
 #include "files.hpp"
+#include "platform.hpp"
 #include "quoting.hpp"
 
 namespace frame {
@@ -24,6 +25,29 @@ form choose_form(const arguments& args, std::size_t n) {
     if (args.count() != n) chosen.device = args[next++];
     for (std::size_t i = 0; i < n; ++i) chosen.values.push_back(args[next++]);
     return chosen;
+}
+
+std::vector<std::size_t> form::positions() const {
+    std::vector<std::size_t> read;
+    for (std::size_t i = 1; i <= values.size() + (device ? 1 : 0); ++i) read.push_back(i);
+    return read;
+}
+
+void check_lengths(const arguments& args, const std::vector<planned_line>& lines) {
+    for (const planned_line& line : lines) {
+        if (platform::line_fits(line.text) || line.carries.empty()) continue;
+        std::size_t named = line.carries.front();
+        std::size_t longest = 0;
+        for (std::size_t position : line.carries) {
+            std::size_t length = counted_characters(quote_value(args[position]), platform::char_length);
+            if (length > longest) {
+                longest = length;
+                named = position;
+            }
+        }
+        throw value_error("错误: 第" + std::to_string(named) +
+                          "个参数太长，命令解释器无法把它完整交给工具；没有运行任何命令。");
+    }
 }
 
 int run_program(const program_shape& shape, int argc, char** argv,

@@ -36,11 +36,24 @@ private:
 struct form {
     DeviceSelector device;
     std::vector<std::string> values;
+    // Positions of the arguments read: the serial's (named form), then the values'.
+    std::vector<std::size_t> positions() const;
 };
 
 // Exactly n arguments are the default form, any other count the named form. Arguments are
 // read 1, 2, ... in order, so an error names the first one that is missing or unusable.
 form choose_form(const arguments& args, std::size_t n);
+
+// A command line of a run and the positions of the arguments whose values it carries.
+struct planned_line {
+    std::string text;
+    std::vector<std::size_t> carries;
+};
+
+// Called with every line of a run before its first command: when any line is too long for
+// the command interpreter, throws value_error naming, of the arguments that line carries, the
+// one whose quoted text is longest (the first of equals), so that no command runs.
+void check_lengths(const arguments& args, const std::vector<planned_line>& lines);
 
 struct program_shape {
     bool banners = false;      // the shared opening and closing banners

@@ -30,6 +30,12 @@ std::string quote_for_runtime(std::string_view value, CharLength char_length) {
 
 }  // namespace
 
+std::size_t counted_characters(std::string_view line, CharLength char_length) {
+    std::size_t count = 0;
+    for_each_char(line, char_length, [&](std::size_t, std::string_view) { ++count; });
+    return count;
+}
+
 bool holds_line_break(std::string_view value) {
     return value.find_first_of("\r\n") != std::string_view::npos;
 }

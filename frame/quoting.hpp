@@ -16,15 +16,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Byte length of the character that starts with a byte; lets tests run the code-page rules.
-using CharLength = std::size_t (*)(unsigned char first_byte);
+// Byte length of the character at the start of text; lets tests run the code-page rules.
+using CharLength = std::size_t (*)(std::string_view text);
 
 // Calls visit(offset, character) for each character of text, a character being one or two
 // bytes, so that no trail byte is ever taken for an ASCII character.
 template <typename Visit>
 void for_each_char(std::string_view text, CharLength char_length, Visit visit) {
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = char_length(static_cast<unsigned char>(text[i]));
+        std::size_t n = char_length(text.substr(i));
         if (n < 1 || i + n > text.size()) n = 1;
         visit(i, text.substr(i, n));
         i += n;
@@ -32,6 +32,13 @@ void for_each_char(std::string_view text, CharLength char_length, Visit visit) {
 }
 
 bool holds_line_break(std::string_view value);
+
+// The longest line Windows' command interpreter takes, in characters.
+inline constexpr std::size_t windows_line_limit = 8191;
+
+// Characters of a line as Windows' command interpreter counts them: a double-byte
+// character once.
+std::size_t counted_characters(std::string_view line, CharLength char_length);
 
 // Text of a value in a command line: it reaches its tool as exactly one argument and
 // starts no second command. Throws value_error for CR or LF. The parameters let tests

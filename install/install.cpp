@@ -6,10 +6,14 @@
 
 namespace install {
 
+std::string install_command(const frame::DeviceSelector& device, const std::string& package_path) {
+    return frame::adb_command(device, "install -t " + frame::quote_value(package_path));
+}
+
 namespace {
 
 void install_on(const frame::DeviceSelector& device, const std::string& package_path) {
-    std::string line = frame::adb_command(device, "install -t " + frame::quote_value(package_path));
+    std::string line = install_command(device, package_path);
     frame::end_line();
     frame::run_command(line);
 }

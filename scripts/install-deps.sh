@@ -28,12 +28,17 @@ need default-jre-headless       has java
 need openssl                    has openssl
 need aapt                       has aapt
 need android-framework-res      file /usr/share/android-framework-res/framework-res.apk
+# make dist and its tests: the Debian package, its check, the man pages, the Windows zip
+need lintian                    has lintian
+need man-db                     has man
+need zip                        has zip
 
 windows=()
 if [ "${SUITE_WINDOWS:-1}" = 1 ]; then
     if ! has x86_64-w64-mingw32-g++ >/dev/null 2>&1; then windows+=(g++-mingw-w64-x86-64); fi
     if ! has wine >/dev/null 2>&1; then windows+=(wine wine64); fi
     if ! has locale-gen >/dev/null 2>&1; then windows+=(locales); fi
+    if ! has wrestool >/dev/null 2>&1; then windows+=(icoutils); fi
 fi
 
 if [ ${#missing[@]} -gt 0 ] || [ ${#windows[@]} -gt 0 ]; then

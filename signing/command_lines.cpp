@@ -85,4 +85,11 @@ std::string sign_command(std::string_view output_path, std::string_view aligned,
            frame::quote_value(output_path, char_length) + " " + quoted_form(aligned, char_length);
 }
 
+command_lines signing_commands(std::string_view package_path, std::string_view output_path) {
+    const path_syntax syntax = native_path_syntax();
+    const std::string aligned = aligned_copy(package_path, syntax);
+    return {align_command(package_path, aligned, syntax.char_length),
+            sign_command(output_path, aligned, syntax.char_length)};
+}
+
 }  // namespace signing

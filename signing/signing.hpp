@@ -39,9 +39,19 @@ std::string align_command(std::string_view package_path, std::string_view aligne
 std::string sign_command(std::string_view output_path, std::string_view aligned,
                          frame::CharLength char_length);
 
+// The two command lines of a signing run, composed as sign_package composes them, so that a
+// program can check every line of its run before the first.
+struct command_lines {
+    std::string align;
+    std::string sign;
+};
+command_lines signing_commands(std::string_view package_path, std::string_view output_path);
+
 // Aligns the package into align, signs it into the output path and says whether that
-// worked. Returns the output path on success, else empty text. Throws
-// frame::file_system_error when a folder operation fails.
+// worked. Returns the output path on success, else empty text. An earlier file at the output
+// path and its .idsig survive a failed signing as they were, and a failed one leaves nothing
+// there; align is removed after a success unless the package or the output lies in it.
+// Throws frame::file_system_error when a file or folder operation fails.
 std::string sign_package(std::string package_path, std::string output_path);
 
 }  // namespace signing

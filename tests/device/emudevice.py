@@ -9,6 +9,8 @@ read back; every service and command line is logged exactly as received.
 Python 3 standard library only. Binds 127.0.0.1 only and never connects anywhere.
 """
 import argparse
+import errno
+import posixpath
 import shlex
 import signal
 import socket
@@ -76,7 +78,10 @@ BATTERY_TEMPLATE = """Current Battery Service state:
   technology: Li-ion
 """
 
-DIRECTORIES = {"/", "/data", "/data/local", "/data/local/tmp", "/sdcard", "/system", "/proc"}
+# The fixed folders; files (the /proc texts, whatever is pushed) come from the state.
+DIRECTORIES = {"/", "/data", "/data/local", "/data/local/tmp", "/proc", "/sdcard", "/sdcard/DCIM",
+               "/sdcard/Download", "/sdcard/Music", "/sdcard/Pictures", "/system", "/system/app",
+               "/system/bin", "/system/etc", "/system/framework"}
 S_IFDIR, S_IFREG = 0o040000, 0o100000
 
 
@@ -104,6 +109,7 @@ class State:
         self.sync_requests = []  # each sync request: its id and, where it has one, its path
         self.ime_events = []  # ("enable" | "set", identifier), in order
         self.installed = []  # (path, bytes) of each `pm install` that succeeded
+        self.sessions = 0  # install sessions so far, each staged in a folder of its own
         self.connections = 0
 
     def snapshot(self):
@@ -118,8 +124,15 @@ class State:
             }
 
 
+class Sleep:
+    """What `sleep` answers: the shell stream waits that long before it goes on."""
+
+    def __init__(self, seconds):
+        self.seconds = seconds
+
+
 def run_command(state, line):
-    """Runs one device shell command line; returns its output text."""
+    """Runs one device shell command line; returns its output text, or a Sleep."""
     try:
         words = [w for w in shlex.split(line) if not w.startswith(("<", ">", "2>"))]
     except ValueError:
@@ -197,6 +210,93 @@ def cmd_ime(state, args):
     return "usage: ime [enable|set] ID\n"
 
 
+EOCD_SIGNATURE, CENTRAL_SIGNATURE = 0x06054B50, 0x02014B50
+ZIP64_LOCATOR_SIGNATURE, ZIP64_EOCD_SIGNATURE = 0x07064B50, 0x06064B50
+SIGNING_BLOCK_MAGIC = b"APK Sig Block 42"
+# APK Signature Scheme v2, v3 and v3.1: each pair's value is a length-prefixed list of signers.
+SIGNER_BLOCK_IDS = {0x7109871A, 0xF05368C0, 0x1B93AD61}
+V1_SIGNATURE_SUFFIXES = (".RSA", ".DSA", ".EC")
+
+
+def central_directory(data):
+    """(offset, entry names) of a zip's central directory, or None when `data` is no zip."""
+    search_from = max(0, len(data) - 22 - 0xFFFF)  # the record, then at most a 64 KiB comment
+    at = len(data) - 22
+    while at >= search_from:
+        if struct.unpack_from("<I", data, at)[0] == EOCD_SIGNATURE:
+            entries, size, offset, comment = struct.unpack_from("<HIIH", data, at + 10)
+            if at + 22 + comment == len(data):
+                break
+        at -= 1
+    else:
+        return None
+    if 0xFFFFFFFF in (size, offset) or entries == 0xFFFF:
+        locator = at - 20
+        if locator < 0 or struct.unpack_from("<I", data, locator)[0] != ZIP64_LOCATOR_SIGNATURE:
+            return None
+        record = struct.unpack_from("<Q", data, locator + 8)[0]
+        if record + 56 > locator or struct.unpack_from("<I", data, record)[0] != ZIP64_EOCD_SIGNATURE:
+            return None
+        entries, size, offset = struct.unpack_from("<QQQ", data, record + 32)
+        at = record
+    if offset + size > at:
+        return None
+    names, here = [], offset
+    for _ in range(entries):
+        if here + 46 > offset + size or struct.unpack_from("<I", data, here)[0] != CENTRAL_SIGNATURE:
+            return None
+        name_length, extra_length, comment_length = struct.unpack_from("<HHH", data, here + 28)
+        names.append(data[here + 46:here + 46 + name_length].decode("utf-8", "surrogateescape"))
+        here += 46 + name_length + extra_length + comment_length
+    return offset, names
+
+
+def has_signer_block(data, central_offset):
+    """True when an APK Signing Block right before the central directory holds a v2 or v3 signer."""
+    if central_offset < 32 or data[central_offset - 16:central_offset] != SIGNING_BLOCK_MAGIC:
+        return False
+    size = struct.unpack_from("<Q", data, central_offset - 24)[0]
+    start = central_offset - size - 8
+    if size < 24 or start < 0 or struct.unpack_from("<Q", data, start)[0] != size:
+        return False
+    at, end = start + 8, central_offset - 24
+    while at + 12 <= end:
+        length, ident = struct.unpack_from("<QI", data, at)
+        if length < 4 or at + 8 + length > end:
+            return False
+        if ident in SIGNER_BLOCK_IDS and length >= 12:
+            # the value: the signers' total length, then the first signer's own length
+            signers, first = struct.unpack_from("<II", data, at + 12)
+            if 4 <= signers <= length - 8 and 0 < first <= signers - 4:
+                return True
+        at += 8 + length
+    return False
+
+
+def has_v1_signature(names):
+    """A JAR signature: META-INF/NAME.SF with its signature block META-INF/NAME.RSA, .DSA or .EC."""
+    present = set(names)
+    for name in names:
+        folder, _, base = name.rpartition("/")
+        if folder == "META-INF" and base.endswith(".SF") and len(base) > 3:
+            stem = name[:-3]
+            if any(stem + suffix in present for suffix in V1_SIGNATURE_SUFFIXES):
+                return True
+    return False
+
+
+def package_verdict(data):
+    """None for a package the device accepts, else the reason `pm install` fails with."""
+    directory = central_directory(data)
+    if directory is None:
+        return "INSTALL_PARSE_FAILED_NOT_APK: Failed to parse {path}: Failed to load asset path {path}"
+    offset, names = directory
+    if not has_signer_block(data, offset) and not has_v1_signature(names):
+        return ("INSTALL_PARSE_FAILED_NO_CERTIFICATES: Failed to collect certificates from {path}: "
+                "Attempt to get length of null array")
+    return None
+
+
 def cmd_pm(state, args):
     if args[:1] != ["install"] or len(args) < 2:
         return "usage: pm install [-t] PATH\n"
@@ -204,8 +304,11 @@ def cmd_pm(state, args):
     data = state.files.get(path)
     if data is None:
         return f"Failure [INSTALL_FAILED_INVALID_URI: Unable to open file: {path}]\n"
-    if not data.startswith(b"PK\x03\x04"):
-        return "Failure [INSTALL_PARSE_FAILED_NOT_APK: Failed to parse APK]\n"
+    state.sessions += 1
+    verdict = package_verdict(data)
+    if verdict is not None:
+        staged = f"/data/app/vmdl{state.sessions}.tmp/base.apk"
+        return "Failure [" + verdict.format(path=staged) + "]\n"
     state.installed.append((path, data))
     return "Success\n"
 
@@ -222,8 +325,58 @@ def cmd_echo(state, args):
     return " ".join(args) + "\n"
 
 
+def cmd_ls(state, args):
+    options = [a for a in args if a.startswith("-") and a != "-"]
+    for option in options:
+        unknown = option[1:].replace("1", "")
+        if unknown:
+            return f"ls: Unknown option '{unknown[0]}' (see \"ls --help\")\n"
+    operands = [a for a in args if a not in options] or ["."]
+    missing, files, folders = [], [], []
+    for operand in operands:
+        path = posixpath.normpath(posixpath.join("/", operand))
+        if path.startswith("//"):
+            path = path[1:]
+        if path in DIRECTORIES:
+            folders.append((operand, path))
+        elif path in state.files:
+            files.append(operand)
+        else:
+            missing.append(f"ls: {operand}: No such file or directory\n")
+    listings = [name + "\n" for name in sorted(files)]
+    for operand, path in sorted(folders):
+        inside = path.rstrip("/") + "/"
+        children = sorted({entry[len(inside):].split("/")[0] for entry in DIRECTORIES | state.files.keys()
+                           if entry.startswith(inside) and entry != inside})
+        shown = "".join(name + "\n" for name in children)
+        if len(operands) > 1:
+            shown = ("\n" if listings else "") + f"{operand}:\n" + shown
+        listings.append(shown)
+    return "".join(missing) + "".join(listings)
+
+
+SLEEP_UNITS = {"": 1, "s": 1, "m": 60, "h": 3600, "d": 86400}
+
+
+def cmd_sleep(state, args):
+    if not args:
+        return "sleep: Needs 1 argument\n"
+    total = 0.0
+    for arg in args:
+        number, unit = (arg[:-1], arg[-1]) if arg[-1:] in SLEEP_UNITS else (arg, "")
+        try:
+            seconds = float(number) * SLEEP_UNITS[unit]
+        except ValueError:
+            return f"sleep: invalid number '{arg}'\n"
+        if not seconds >= 0 or seconds == float("inf"):
+            return f"sleep: invalid number '{arg}'\n"
+        total += seconds
+    return Sleep(total)
+
+
 COMMANDS = {"getprop": cmd_getprop, "cat": cmd_cat, "df": cmd_df, "wm": cmd_wm,
-            "dumpsys": cmd_dumpsys, "ime": cmd_ime, "pm": cmd_pm, "rm": cmd_rm, "echo": cmd_echo}
+            "dumpsys": cmd_dumpsys, "ime": cmd_ime, "pm": cmd_pm, "rm": cmd_rm, "echo": cmd_echo,
+            "ls": cmd_ls, "sleep": cmd_sleep}
 
 
 class Stream:
@@ -245,21 +398,37 @@ class Stream:
     def finish(self):
         self.close_when_drained = True
 
+    def tick(self, now):
+        """Time has passed: a stream that waits for a moment goes on once it has come."""
+
 
 class CommandShell(Stream):
     def __init__(self, local_id, remote_id, state, line):
         super().__init__(local_id, remote_id)
-        self.send(run_command(state, line).encode())
-        self.finish()
+        self.wake = None
+        result = run_command(state, line)
+        if isinstance(result, Sleep):
+            self.wake = time.monotonic() + result.seconds
+        else:
+            self.send(result.encode())
+            self.finish()
+
+    def tick(self, now):
+        if self.wake is not None and now >= self.wake:
+            self.wake = None
+            self.finish()
 
 
 class InteractiveShell(Stream):
-    """The shell with no command: a tiny terminal line discipline (echo, erase, CR as Enter)."""
+    """The shell with no command: a tiny terminal line discipline (echo, erase, CR as Enter).
+    While a command sleeps, Ctrl+C interrupts it and keys typed ahead wait for the prompt."""
 
     def __init__(self, local_id, remote_id, state):
         super().__init__(local_id, remote_id)
         self.state = state
         self.line = bytearray()
+        self.wake = None  # while a command sleeps: when it ends
+        self.typed_ahead = bytearray()
         self.escape = 0  # inside an escape sequence: 1 after ESC, 2 after ESC [
         self.last_cr = False
         self.send(self.prompt())
@@ -268,10 +437,26 @@ class InteractiveShell(Stream):
         return f"{self.state.props['ro.product.device']}:/ $ ".encode()
 
     def receive(self, data):
-        for byte in data:
+        for at, byte in enumerate(data):
             if self.close_when_drained:
                 return
+            if self.wake is not None:
+                if byte == 0x03:
+                    # as a terminal does on an interrupt: what was typed ahead is dropped
+                    self.wake = None
+                    self.typed_ahead.clear()
+                    self.send(b"^C\r\n" + self.prompt())
+                else:
+                    self.typed_ahead.append(byte)
+                continue
             self.key(byte)
+
+    def tick(self, now):
+        if self.wake is not None and now >= self.wake:
+            self.wake = None
+            self.send(self.prompt())
+            typed, self.typed_ahead = bytes(self.typed_ahead), bytearray()
+            self.receive(typed)
 
     def key(self, byte):
         if self.escape == 1:
@@ -316,9 +501,15 @@ class InteractiveShell(Stream):
             self.state.commands.append(line)
         words = line.split()
         if words[:1] == ["exit"]:
-            self.finish()
+            if len(words) == 1 or words[1].lstrip("-").isdigit():
+                self.finish()  # the status goes nowhere: the legacy shell service has no channel for it
+                return
+            self.send(f"/system/bin/sh: exit: {words[1]}: bad number\r\n".encode() + self.prompt())
             return
         output = run_command(self.state, line)
+        if isinstance(output, Sleep):
+            self.wake = time.monotonic() + output.seconds
+            return
         self.send(output.replace("\n", "\r\n").encode() + self.prompt())
 
 
@@ -440,6 +631,7 @@ class Connection(threading.Thread):
             try:
                 chunk = self.sock.recv(count - len(data))
             except socket.timeout:
+                self.tick()
                 continue
             if not chunk:
                 return None
@@ -513,6 +705,12 @@ class Connection(threading.Thread):
         if self.device.verbose:
             print(f"device: {service}", file=sys.stderr, flush=True)
 
+    def tick(self):
+        now = time.monotonic()
+        for stream in list(self.streams.values()):
+            stream.tick(now)
+        self.flush()
+
     def flush(self):
         """Sends what each stream has, one WRTE at a time as the host acknowledges them."""
         for stream in list(self.streams.values()):
@@ -536,9 +734,13 @@ class Device:
         self.verbose = verbose
         self.stopping = threading.Event()
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.1", port))
-        self.listener.listen(8)
+        try:
+            self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            self.listener.bind(("127.0.0.1", port))
+            self.listener.listen(8)
+        except BaseException:
+            self.listener.close()
+            raise
         self.listener.settimeout(0.2)
         self.port = self.listener.getsockname()[1]
         self.serial = f"127.0.0.1:{self.port}"
@@ -585,22 +787,77 @@ class Device:
         self.stop()
 
 
+def port_number(text):
+    port = int(text)
+    if not 0 <= port <= 65535:
+        raise argparse.ArgumentTypeError(f"not a port: {text}")
+    return port
+
+
+def positive(text):
+    count = int(text)
+    if count < 1:
+        raise argparse.ArgumentTypeError(f"not a positive count: {text}")
+    return count
+
+
+class PortUnusable(Exception):
+    def __init__(self, port, error):
+        reason = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
+        super().__init__(f"cannot listen on 127.0.0.1:{port}: {reason}")
+
+
+def open_devices(port, count, lifetime, verbose):
+    """`count` devices on consecutive ports from `port`, or from any free one when it is 0."""
+    # from any free port, a neighbour may be taken: then another free port is tried
+    attempts = 20 if port == 0 and count > 1 else 1
+    for attempt in range(attempts):
+        devices = []
+        try:
+            for offset in range(count):
+                wanted = port if offset == 0 else devices[0].port + offset
+                try:
+                    devices.append(Device(wanted, lifetime, verbose))
+                except (OSError, OverflowError) as e:
+                    raise PortUnusable(wanted, e) from e
+            return devices
+        except PortUnusable:
+            for device in devices:
+                device.listener.close()
+            if attempt == attempts - 1:
+                raise
+    return []
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description="An emulated Android device on 127.0.0.1.")
-    parser.add_argument("--port", type=int, default=0, help="port to listen on (default: any free one)")
+    parser.add_argument("--port", type=port_number, default=0,
+                        help="port to listen on (default: any free one)")
+    parser.add_argument("--count", type=positive, default=1,
+                        help="how many devices, on consecutive ports (default: 1)")
     parser.add_argument("--lifetime", type=float, default=8 * 3600,
                         help="seconds until the device stops by itself (default: 8 hours)")
     parser.add_argument("--verbose", action="store_true", help="show every service opened")
     args = parser.parse_args(argv)
-    device = Device(args.port, args.lifetime, args.verbose).start()
-    print(f"device listening on 127.0.0.1:{device.port}", flush=True)
-    signal.signal(signal.SIGTERM, lambda *_: device.stopping.set())
     try:
-        while not device.stopping.wait(0.5):
+        devices = open_devices(args.port, args.count, args.lifetime, args.verbose)
+    except PortUnusable as e:
+        print(f"{parser.prog}: {e}", file=sys.stderr, flush=True)
+        return 2
+    def stop_all(*_):
+        for device in devices:
+            device.stopping.set()
+    signal.signal(signal.SIGTERM, stop_all)
+    for device in devices:
+        device.start()
+        print(f"device listening on {device.serial}", flush=True)
+    try:
+        while not all(device.stopping.wait(0.5) for device in devices):
             pass
     except KeyboardInterrupt:
         pass
-    device.stop()
+    for device in devices:
+        device.stop()
     return 0
 
 

@@ -98,17 +98,23 @@ class Scratch:
     def close(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
+    def environment(self, path=None):
+        """The environment a run gets before its own additions (env)."""
+        path = path if path is not None else self.tools
+        return wine_environment(path) if WINDOWS else {"PATH": path, "LANG": "C.UTF-8"}
+
     def run(self, program, *args, stdin=b"\n", env=None, merge=False, path=None, timeout=60,
-            folder=BIN):
-        """Runs a built program (from bin/, or folder) in the work folder; path is the tools' PATH."""
+            folder=BIN, argv0=None):
+        """Runs a built program (from bin/, or folder) in the work folder; path is the tools' PATH.
+        argv0, on POSIX, is the name the program is started under instead of its path."""
         program = os.path.join(os.path.abspath(folder), program + EXE)
         path = path if path is not None else self.tools
         if WINDOWS:
             return self._run_under_wine(program, args, stdin, env, merge, path, timeout)
-        environment = {"PATH": path, "LANG": "C.UTF-8"}
+        environment = self.environment(path)
         environment.update(env or {})
         proc = subprocess.run(
-            [program, *args],
+            [argv0 or program, *args], executable=program,
             cwd=self.work, input=stdin, env=environment, timeout=timeout,
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT if merge else subprocess.PIPE)
         return Run(proc.stdout, proc.stderr or b"", proc.returncode)

@@ -4,7 +4,7 @@ import unittest
 from expected import CLOSE, OPEN, airtether_message
 from harness import PAUSE, ProcessTest, free_port, marker, not_found
 
-USAGE = "用法: airtether <目标前半部分> <目标后半部分>\n"
+USAGE = "用法: airtether <目标前半部分> <目标后半部分>\n例如: airtether 192.0.2.10 :5555\n"
 
 
 def transcript(target, adb_said):

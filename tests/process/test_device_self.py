@@ -8,6 +8,7 @@ import subprocess
 import time
 import unittest
 
+import zipkit
 from devicekit import DeviceProcessTest, emudevice, skip_unless_ready
 from harness import WINDOWS, Terminal
 
@@ -227,7 +228,7 @@ class DeviceThroughRealAdb(DeviceProcessTest):
 
     def test_install_pushes_then_runs_pm_then_removes(self):
         apk = self.scratch.path("demo.apk")
-        content = b"PK\x03\x04" + os.urandom(200000)
+        content = zipkit.signed_zip({"classes.dex": os.urandom(200000)})
         with open(apk, "wb") as f:
             f.write(content)
         run = self.adb("-s", self.serial, "install", "-t", apk)

@@ -3,10 +3,14 @@
 // zipalign and java also copy their input to their output, as the real tools would write one.
 // STANDIN_ADB_STATUS sets adb's status, STANDIN_JAVA_FAIL makes java fail, and
 // STANDIN_JAVA_WRITES_NOTHING makes it end with status 0 without writing anything.
+// STANDIN_JAVA_BREAKS_OFF makes java fail as an interrupted apksigner does: half a package
+// at the output path, the .idsig beside it deleted. STANDIN_JAVA_LEAVES_FOLDER makes it fail
+// leaving a folder with a file in it at the output path, which no clean-up can remove as a file.
 // STANDIN_ADB_SLEEP makes adb sleep that many seconds and then say "adb woke".
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>  // with std::chrono::seconds; <chrono> itself holds a µ that code page 936 lacks
@@ -93,6 +97,22 @@ int java(const std::vector<std::string>& args) {
     std::string out;
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--out") out = args[i + 1];
+    if (env_status("STANDIN_JAVA_BREAKS_OFF")) {
+        std::remove((out + ".idsig").c_str());
+        if (std::FILE* f = std::fopen(out.c_str(), "wb")) {
+            std::fputs("half a pack", f);
+            std::fclose(f);
+        }
+        say("apksigner: interrupted\n", stderr);
+        return 130;
+    }
+    if (env_status("STANDIN_JAVA_LEAVES_FOLDER")) {
+        std::error_code ec;
+        std::filesystem::create_directory(frame::platform::file_path(out), ec);
+        if (std::FILE* f = std::fopen((out + frame::platform::path_separator + "part").c_str(), "wb"))
+            std::fclose(f);
+        return 1;
+    }
     if (out.empty() || args.empty() || !copy(args.back(), out)) {
         say("apksigner: cannot sign\n", stderr);
         return 1;

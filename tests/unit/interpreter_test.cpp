@@ -80,3 +80,21 @@ TEST(Classify, Builtins) {
         EXPECT_EQ(got.echo_text, c.echo_text) << c.command;
     }
 }
+
+TEST(LineFits, KernelLimitsOnWhatTheToolReceives) {
+    auto find = [](const std::string& name) { return name == "missing" ? std::string() : "/t/" + name; };
+    const interp::exec_limits per_argument{10, 100000, 0};
+    // Each argument with its terminating zero against per_argument, as the tool receives it.
+    EXPECT_TRUE(interp::line_fits("adb 123456789", per_argument, find));
+    EXPECT_FALSE(interp::line_fits("adb 1234567890", per_argument, find));
+    EXPECT_TRUE(interp::line_fits("adb \"1234 6789\"", per_argument, find));
+    EXPECT_FALSE(interp::line_fits("echo.&adb 1234567890", per_argument, find));
+    // Builtins and programs that are not found start nothing.
+    EXPECT_TRUE(interp::line_fits("echo 1234567890", per_argument, find));
+    EXPECT_TRUE(interp::line_fits("missing 1234567890", per_argument, find));
+    // File name, strings with their zeros and a pointer each, and the environment:
+    // "/t/adb" 7, "adb" 4 + 8, 21 a's 22 + 8, environment 50: exactly 99.
+    const interp::exec_limits total{1000, 99, 50};
+    EXPECT_TRUE(interp::line_fits("adb " + std::string(21, 'a'), total, find));
+    EXPECT_FALSE(interp::line_fits("adb " + std::string(22, 'a'), total, find));
+}

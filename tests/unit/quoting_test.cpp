@@ -88,6 +88,28 @@ TEST(QuoteValue, Cp936TrailBytesAreNeverSpecial) {
     EXPECT_NE(quote_value(jo + "\"", single_bytes), quote_value(jo + "\"", cp936));
 }
 
+TEST(QuoteValue, Cp936LoneLeadByteIsOneCharacter) {
+    // 0x81 before a byte that cannot be a trail byte is a character of its own: it never
+    // takes the quote or '%' after it. Before '\' (0x5C, a trail byte) it is 乗.
+    const std::string lone = "\x81";
+    EXPECT_EQ(quote_value(lone + "\"", cp936), "^\"" + lone + "\\^\"^\"");
+    EXPECT_EQ(quote_value(lone + "%", cp936, "%%cd:~,%"), "^\"" + lone + "%%cd:~,%^\"");
+    EXPECT_EQ(quote_value("a " + lone, cp936), "\"a " + lone + "\"");
+    EXPECT_EQ(quote_value(lone + "\\\"", cp936), "^\"" + lone + "\\\\^\"^\"");
+    for (const std::string& v : {lone + "\"", lone + "\"&x", lone + "\x7f\"", "a\"" + lone + "\"b"})
+        EXPECT_EQ(arguments_of_line("tool " + quote_value(v, cp936)), (std::vector<std::string>{"tool", v}))
+            << v;
+}
+
+TEST(CountedCharacters, DoubleByteCharactersCountOnce) {
+    EXPECT_EQ(frame::counted_characters("", cp936), 0u);
+    EXPECT_EQ(frame::counted_characters("adb -s \xD6\xD0\xCE\xC4", cp936), 9u);  // 中文
+    EXPECT_EQ(frame::counted_characters("adb -s \xD6\xD0\xCE\xC4", single_bytes), 11u);
+    EXPECT_EQ(frame::counted_characters("\x81\"\x81", cp936), 3u);  // lone lead bytes
+    // The escaped form of '%' is what cmd reads.
+    EXPECT_EQ(frame::counted_characters(quote_value("%", cp936, "%%cd:~,%"), cp936), 12u);
+}
+
 namespace {
 
 constexpr std::string_view windows_percent = "%%cd:~,%";

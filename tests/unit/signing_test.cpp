@@ -46,6 +46,14 @@ TEST(PackageFileName, SingleByteRulesSeeEveryBackslash) {
     EXPECT_EQ(signing::package_file_name("D:\\" + makoto + "x.apk", cp936), makoto + "x.apk");
 }
 
+TEST(PackageFileName, Cp936LoneLeadByteLeavesTheSeparator) {
+    // 0x81 before '/' or '"' is one byte; before '\' it is the lead byte of 乗.
+    EXPECT_EQ(signing::package_file_name("apps\x81/demo.apk", cp936), "demo.apk");
+    EXPECT_EQ(signing::package_file_name("D:\\apps" + nori + "demo.apk", cp936), "apps" + nori + "demo.apk");
+    EXPECT_EQ(signing::output_folder("out\x81/x.apk", windows), "out\x81");
+    EXPECT_EQ(signing::quoted_form("align\\\x81\".apk", cp936), "^\"align\\\\\x81\\^\".apk^\"");
+}
+
 TEST(AlignedCopy, OneCopyForEveryFormOfThePackagePath) {
     for (std::string package : {"D:\\apk\\demo.apk", "D:/apk/demo.apk", "demo.apk", "D:demo.apk"}) {
         EXPECT_EQ(signing::aligned_copy(package, windows), "align\\demo.apk") << package;

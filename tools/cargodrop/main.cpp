@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         frame::write("\n开始安装\"");
         const frame::form form = frame::choose_form(args, 1);
+        frame::check_lengths(args, {{install::install_command(form.device, form.values[0]), form.positions()}});
         if (!form.device)
             drop_on_default_device(form.values[0]);
         else

@@ -13,8 +13,7 @@ void shell_on_default_device() {
     frame::run_command("adb shell");
 }
 
-void shell_on_named_device(const std::string& serial) {
-    const std::string line = frame::adb_command(serial, "shell");
+void shell_on_named_device(const std::string& serial, const std::string& line) {
     frame::write_line("\"" + serial + "\"的Shell\n(输入exit退出)");
     frame::run_command(line);
 }
@@ -29,7 +28,10 @@ int main(int argc, char** argv) {
         const frame::form form = frame::choose_form(args, 0);
         if (!form.device)
             shell_on_default_device();
-        else
-            shell_on_named_device(*form.device);
+        else {
+            const std::string line = frame::adb_command(form.device, "shell");
+            frame::check_lengths(args, {{line, form.positions()}});
+            shell_on_named_device(*form.device, line);
+        }
     });
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command.hpp"
 #include "console.hpp"
@@ -45,13 +46,18 @@ void report_on_default_device() {
     frame::write_line("\n\n======================设备信息======================");
 }
 
-void report_on_named_device(const std::string& serial) {
+using named_lines = std::array<std::string, queries.size()>;
+
+named_lines lines_for(const std::string& serial) {
     const std::string quoted = frame::quote_value(serial);
-    std::array<std::string, queries.size()> lines;
+    named_lines lines;
     for (std::size_t i = 0; i < queries.size(); ++i)
         lines[i] = std::string(queries[i].before_serial) + quoted +
                    std::string(queries[i].after_serial);
+    return lines;
+}
 
+void report_on_named_device(const std::string& serial, const named_lines& lines) {
     const std::string title = "======================\"" + serial + "\"的设备信息======================\n";
     frame::write_line("\n" + title);
     for (const std::string& line : lines) frame::run_command(line);
@@ -64,9 +70,14 @@ int main(int argc, char** argv) {
     const frame::program_shape shape{.banners = false, .pause = true, .usage = {}};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const frame::form form = frame::choose_form(args, 0);
-        if (!form.device)
+        if (!form.device) {
             report_on_default_device();
-        else
-            report_on_named_device(*form.device);
+            return;
+        }
+        const named_lines lines = lines_for(*form.device);
+        std::vector<frame::planned_line> planned;
+        for (const std::string& line : lines) planned.push_back({line, form.positions()});
+        frame::check_lengths(args, planned);
+        report_on_named_device(*form.device, lines);
     });
 }

@@ -13,8 +13,8 @@ void reset_size_on_default_device() {
     frame::run_command(frame::adb_command(std::nullopt, "shell wm size reset"));
 }
 
-void reset_size_on_named_device(const std::string& serial) {
-    frame::run_command(frame::adb_command(serial, "shell wm size reset"));
+void reset_size_on_named_device(const std::string& serial, const std::string& line) {
+    frame::run_command(line);
     frame::write_line("\n重置设备\"" + serial + "\"的分辨率。\n");
 }
 
@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
         const frame::form form = frame::choose_form(args, 0);
         if (!form.device)
             reset_size_on_default_device();
-        else
-            reset_size_on_named_device(*form.device);
+        else {
+            const std::string line = frame::adb_command(form.device, "shell wm size reset");
+            frame::check_lengths(args, {{line, form.positions()}});
+            reset_size_on_named_device(*form.device, line);
+        }
     });
 }

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         .banners = false, .pause = false, .usage = "用法: paneset [设备序列号] <宽> <高>"};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const frame::form form = frame::choose_form(args, 2);
+        frame::check_lengths(args, {{size_command(form.device, form.values[0], form.values[1]), form.positions()}});
         if (!form.device)
             set_size_on_default_device(form.values[0], form.values[1]);
         else

@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         std::string package = args[1];
         std::string output = args[2];
+        const signing::command_lines lines = signing::signing_commands(package, output);
+        frame::check_lengths(args, {{lines.align, {1}}, {lines.sign, {1, 2}}});
         signing::sign_package(std::move(package), std::move(output));
     });
 }

@@ -5,6 +5,7 @@
 #include "install.hpp"
 #include "platform.hpp"
 #include "program.hpp"
+#include "quoting.hpp"
 #include "signing.hpp"
 
 namespace {
@@ -18,7 +19,15 @@ void remove_signed_package() {
     frame::remove_file(signed_package + ".idsig");
 }
 
+// Signing would remove the package before it is read, and the install would find it gone.
+void refuse_scratch_file(const std::string& package) {
+    if (frame::same_file(package, signed_package) || frame::same_file(package, signed_package + ".idsig"))
+        throw frame::value_error("错误: APK路径\"" + package +
+                                 "\"是本程序自己的临时文件，签名前后都会被删除；没有运行任何命令。");
+}
+
 void sign_and_install_on_default_device(const std::string& package) {
+    refuse_scratch_file(package);
     frame::write(package + "\"。");
     remove_signed_package();
     signing::sign_package(package, signed_package);
@@ -27,6 +36,7 @@ void sign_and_install_on_default_device(const std::string& package) {
 }
 
 void sign_and_install_on_named_device(const std::string& serial, const std::string& package) {
+    refuse_scratch_file(package);
     frame::write(package + "\"到指定设备\"" + serial + "\"。");
     remove_signed_package();
     signing::sign_package(package, signed_package);
@@ -42,6 +52,12 @@ int main(int argc, char** argv) {
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         frame::write("\n开始签名并安装\"");
         const frame::form form = frame::choose_form(args, 1);
+        const std::size_t package = form.positions().back();
+        const signing::command_lines lines = signing::signing_commands(form.values[0], signed_package);
+        frame::check_lengths(args, {{lines.align, {package}},
+                                    {lines.sign, {package}},
+                                    {install::install_command(form.device, signed_package),
+                                     form.device ? std::vector<std::size_t>{1} : std::vector<std::size_t>{}}});
         if (!form.device)
             sign_and_install_on_default_device(form.values[0]);
         else

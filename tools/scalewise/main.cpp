@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         .banners = false, .pause = false, .usage = "用法: scalewise [设备序列号] <DPI数值|reset>"};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const frame::form form = frame::choose_form(args, 1);
+        frame::check_lengths(args, {{density_command(form.device, form.values[0]), form.positions()}});
         if (!form.device)
             set_density_on_default_device(form.values[0]);
         else

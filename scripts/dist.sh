@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Release build: writes into dist/ the Debian package, the Windows zip and SHA256SUMS.
+# Each platform has its own build tree (build-dist/, build-dist-windows/), so the developer
+# build stays as it is. SUITE_DIST_WINDOWS=0 leaves the Windows zip out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+umask 022
+
+out=dist
+linux_build=build-dist
+windows_build=build-dist-windows
+package=android-console-suite
+# Archive and package times from the last commit, so that a rebuild gives the same files.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+
+cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$linux_build"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.txt")
+[ -n "$version" ] || { echo "dist: no project version in $linux_build" >&2; exit 1; }
+
+stage=$(mktemp -d -t suite-dist.XXXXXX)
+trap 'rm -rf "$stage"' EXIT
+mkdir -p "$out"
+# Artifacts of other versions or of a build without Windows go; this version's deb may stay.
+find "$out" -maxdepth 1 -name "${package}[_-]*" ! -name "${package}_${version}_amd64.deb" -delete
+rm -f "$out/SHA256SUMS"
+
+# Debian package: the programs and man pages as installed under /usr, then the package's own files.
+root=$stage/deb
+DESTDIR=$root cmake --install "$linux_build" --prefix /usr --strip >/dev/null
+# Sections a stripped program still carries and never uses (as dh_strip removes them).
+strip --remove-section=.comment --remove-section=.note "$root"/usr/bin/*
+gzip -9n "$root"/usr/share/man/man1/*.1
+doc=$root/usr/share/doc/$package
+install -d "$doc" "$root/usr/share/lintian/overrides" "$root/DEBIAN"
+install -m 644 packaging/debian/copyright "$doc/copyright"
+gzip -9nc README.md >"$doc/README.md.gz"
+gzip -9nc packaging/debian/changelog >"$doc/changelog.Debian.gz"
+install -m 644 packaging/debian/lintian-overrides "$root/usr/share/lintian/overrides/$package"
+chmod 644 "$doc"/*.gz
+installed_size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
+sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installed_size/" packaging/debian/control.in >"$root/DEBIAN/control"
+(cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
+chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
+find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+deb=${package}_${version}_amd64.deb
+# xz takes most of the time here, so an unchanged package is not packed again.
+stamp=$linux_build/deb.stamp
+contents=$(cat "$root/DEBIAN/control" "$root/DEBIAN/md5sums" <(echo "$SOURCE_DATE_EPOCH") | sha256sum)
+if [ -f "$out/$deb" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$contents" ]; then
+    echo "dist: $deb unchanged"
+else
+    rm -f "$stamp"
+    dpkg-deb --root-owner-group -Zxz --build "$root" "$out/$deb" >/dev/null
+    echo "$contents" >"$stamp"
+fi
+artifacts=("$deb")
+
+if [ "${SUITE_DIST_WINDOWS:-1}" = 1 ]; then
+    cmake -S . -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" >/dev/null
+    cmake --build "$windows_build"
+    name=${package}-${version}-windows-x64
+    folder=$stage/zip/$name
+    cmake --install "$windows_build" --prefix "$stage/windows" --strip >/dev/null
+    install -d "$folder"
+    install -m 755 "$stage/windows/bin/"*.exe "$folder/"
+    # Notepad on a Chinese Windows reads code page 936 with CR LF line ends.
+    sed -e "s/@VERSION@/$version/" -e 's/$/\r/' packaging/windows/README.txt |
+        iconv -f UTF-8 -t CP936 >"$folder/README.txt"
+    find "$stage/zip" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    (cd "$stage/zip" && find "$name" | LC_ALL=C sort | zip -X -q -D "$OLDPWD/$out/$name.zip" -@)
+    artifacts+=("$name.zip")
+fi
+
+(cd "$out" && sha256sum "${artifacts[@]}" >SHA256SUMS)
+echo "dist: $(cd "$out" && echo "${artifacts[@]}") and SHA256SUMS in $out/"

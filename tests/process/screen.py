@@ -1,0 +1,18 @@
+"""What a terminal shows for the bytes a program wrote, read through a terminal emulator."""
+import sys
+
+try:
+    import pyte
+except ImportError:  # Debian's python3-pyte, when the python3 running the tests is not Debian's own
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import pyte
+
+
+def shown(data, columns=80, rows=24):
+    """The screen's lines, trailing blanks and empty lines at the bottom removed."""
+    screen = pyte.Screen(columns, rows)
+    pyte.ByteStream(screen).feed(data)
+    lines = [line.rstrip() for line in screen.display]
+    while lines and not lines[-1]:
+        lines.pop()
+    return lines

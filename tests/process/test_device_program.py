@@ -1,0 +1,92 @@
+"""The emulated device as the program `make device` runs: a port in use ends it with one line,
+and --count starts several devices, which a program without a serial then cannot choose from."""
+import errno
+import os
+import re
+import socket
+import subprocess
+import sys
+import unittest
+
+from devicekit import DeviceProcessTest, LIFETIME, skip_unless_ready
+from harness import free_port
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device", "emudevice.py")
+
+
+def start(*args):
+    return subprocess.Popen([sys.executable, SCRIPT, "--lifetime", str(LIFETIME), *args],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def free_neighbours(count):
+    """A port whose next `count - 1` ports are free too (at the time of asking)."""
+    for _ in range(50):
+        base = free_port()
+        sockets = []
+        try:
+            for offset in range(count):
+                s = socket.socket()
+                sockets.append(s)
+                s.bind(("127.0.0.1", base + offset))
+            return base
+        except OSError:
+            continue
+        finally:
+            for s in sockets:
+                s.close()
+    raise AssertionError("no free neighbouring ports")
+
+
+class DeviceProgram(unittest.TestCase):
+    def setUp(self):
+        skip_unless_ready()
+
+    def test_a_port_in_use_ends_it_with_one_line_and_status_2(self):
+        cases = [
+            # arguments after the port, which of the ports is taken
+            ([], 0),
+            (["--count", "3"], 2),
+        ]
+        for more, taken in cases:
+            with self.subTest(more=more, taken=taken):
+                base = free_neighbours(3)
+                with socket.socket() as busy:
+                    busy.bind(("127.0.0.1", base + taken))
+                    busy.listen(1)
+                    proc = start("--port", str(base), *more)
+                    out, err = proc.communicate(timeout=30)
+                self.assertEqual((out, proc.returncode), (b"", 2))
+                self.assertEqual(err.decode(),
+                                 f"emudevice.py: cannot listen on 127.0.0.1:{base + taken}: "
+                                 f"{os.strerror(errno.EADDRINUSE)}\n")
+
+
+class TwoDevices(DeviceProcessTest):
+
+    def test_count_2_listens_on_consecutive_ports_and_a_program_needs_a_serial(self):
+        proc = start("--count", "2")
+        self.addCleanup(proc.wait, 10)
+        self.addCleanup(proc.stderr.close)
+        self.addCleanup(proc.stdout.close)
+        self.addCleanup(proc.terminate)
+        lines = [proc.stdout.readline().decode() for _ in range(2)]
+        ports = [int(m.group(1)) for m in (re.fullmatch(r"device listening on 127\.0\.0\.1:(\d+)\n", line)
+                                           for line in lines) if m]
+        self.assertEqual(len(ports), 2, lines)
+        self.assertEqual(ports[1], ports[0] + 1)
+        for port in ports:
+            run = self.run_real("airtether", "127.0.0.1:", str(port))
+            self.assertIn(f"connected to 127.0.0.1:{port}\n", run.out)
+        run = self.run_real("paneset", "540", "960")
+        self.assertEqual(run.out, "\n更改分辨率为\n\n宽:540\n高:960\n")
+        self.assertEqual(run.err, "error: more than one device/emulator\n")
+        chosen = f"127.0.0.1:{ports[1]}"
+        self.assertEqual(self.run_real("paneset", chosen, "540", "960").err, "")
+        for port, size in zip(ports, ("1080x2340", "540x960")):
+            self.assertEqual(self.adb("-s", f"127.0.0.1:{port}", "shell", "wm", "size").stdout.decode()
+                             .splitlines()[-1].split(": ")[1], size)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,351 @@
+"""Signing never loses or damages a file the user had: what lies in or behind align, an earlier
+output and its .idsig, and a package that happens to be quillpush's own scratch file."""
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import zipfile
+
+from expected import CLOSE, OPEN
+from harness import BIN, PAUSE, SEP, WINDOWS, ProcessTest, put
+from signing_support import RealSigningTest, received, signing, tree
+
+PACKAGE = b"package of this build"
+EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
+SIGNED = "Dist" + SEP + "Signed.apk"
+
+
+def native(path):
+    return path.replace("/", SEP)
+
+
+def transcript(body):
+    return OPEN + body + CLOSE + PAUSE
+
+
+def zipalign_refuses(name):
+    """What the stand-in zipalign says when the aligned copy is there already."""
+    return f"Output file '{received('align' + SEP + name)}' exists\n"
+
+
+def scratch_refusal(path):
+    return f"错误: APK路径\"{path}\"是本程序自己的临时文件，签名前后都会被删除；没有运行任何命令。\n"
+
+
+def mount(target, *options):
+    """Mounts (as root) or says why it cannot; the caller unmounts."""
+    proc = subprocess.run(["mount", *options, target], capture_output=True, text=True, timeout=30)
+    return None if proc.returncode == 0 else (proc.stderr.strip() or f"mount ended with {proc.returncode}")
+
+
+def unmount(target):
+    subprocess.run(["umount", target], capture_output=True, timeout=30)
+
+
+class AlignIsKeptWhenItHoldsTheUsersFiles(ProcessTest):
+    def test_align_after_a_success(self):
+        # Windows reads ALIGN\demo.apk as a file in align; elsewhere ALIGN is another folder.
+        cases = [
+            # name, package, output, before, zipalign finds its copy there, align afterwards (None: removed)
+            ("output inside align", "demo.apk", native("align/out.apk"), {"demo.apk": PACKAGE}, False,
+             {"align/demo.apk": PACKAGE, "align/out.apk": PACKAGE, "align/out.apk.idsig": b"v4"}),
+            ("package inside align", native("align/demo.apk"), "out.apk", {"align/demo.apk": PACKAGE}, True,
+             {"align/demo.apk": PACKAGE}),
+            ("package inside align, spelled the long way", native("./align/../align//demo.apk"), "out.apk",
+             {"align/demo.apk": PACKAGE}, True, {"align/demo.apk": PACKAGE}),
+            ("package in a folder named ALIGN", native("ALIGN/demo.apk"), "out.apk",
+             {"align/demo.apk" if WINDOWS else "ALIGN/demo.apk": PACKAGE}, WINDOWS,
+             {"align/demo.apk": PACKAGE} if WINDOWS else None),
+            ("neither inside align", native("apks/demo.apk"), native("signed/out.apk"),
+             {"apks/demo.apk": PACKAGE, "align/old.txt": b"x"}, False, None),
+        ]
+        for name, package, output, before, found, kept in cases:
+            with self.subTest(name), self.fresh_scratch(files=before):
+                run = self.run_program("quillmark", package, output)
+                self.assertRun(run, transcript(signing(package, output, "demo.apk")),
+                               err=zipalign_refuses("demo.apk") if found else "")
+                files = tree(self.scratch.work)
+                for path, content in before.items():
+                    if kept is not None or not path.startswith("align/"):
+                        self.assertEqual(files.get(path), content, path)
+                self.assertEqual(files.get(output.replace(SEP, "/")), PACKAGE)
+                in_align = {k: v for k, v in files.items() if k.startswith("align/") and k != "align/"}
+                self.assertEqual(("align/" in files, in_align), (kept is not None, kept or {}))
+
+    def test_a_link_into_align_counts_as_inside(self):
+        cases = [
+            # package, output
+            ("apks/demo.apk", "out.apk"),
+            ("demo.apk", "signed/out.apk"),
+        ]
+        for package, output in cases:
+            with self.subTest(package=package, output=output), \
+                    self.fresh_scratch(files={"demo.apk": PACKAGE, "align/demo.apk": PACKAGE}):
+                for link in ("apks", "signed"):
+                    os.symlink("align", self.scratch.path(link))
+                run = self.run_program("quillmark", package, output)
+                self.assertIn(" --签名成功! ", run.out)
+                for path in (package, output):
+                    with open(self.scratch.path(path), "rb") as f:
+                        self.assertEqual(f.read(), PACKAGE, path)
+
+
+class EarlierOutputSurvivesAFailedSigning(ProcessTest):
+    def test_what_the_output_path_holds_afterwards(self):
+        fails = {"STANDIN_JAVA_FAIL": "1"}
+        breaks_off = {"STANDIN_JAVA_BREAKS_OFF": "1"}
+        nothing = {"STANDIN_JAVA_WRITES_NOTHING": "1"}
+        taken = {"out.apk.previous/": None, "out.apk.previous/keep": b"a folder of the user"}
+        crashed = {"out.apk.previous": b"kept by a run that never ended"}
+        cases = [
+            # name, output, environment, before (besides the package), what the tool says, signed
+            ("a failed signing", "out.apk", fails, EARLIER, "", False),
+            ("an interrupted signing", "out.apk", breaks_off, EARLIER, "apksigner: interrupted\n", False),
+            ("an interrupted signing without an .idsig", "out.apk", breaks_off, {"out.apk": b"earlier"},
+             "apksigner: interrupted\n", False),
+            ("an interrupted signing with nothing there before", "out.apk", breaks_off, {},
+             "apksigner: interrupted\n", False),
+            ("an interrupted signing into a subfolder", native("out/x.apk"), breaks_off,
+             {"out/x.apk": b"earlier", "out/x.apk.idsig": b"v4 earlier"}, "apksigner: interrupted\n", False),
+            ("status 0 and nothing written", "out.apk", nothing, EARLIER, "", False),
+            ("the copy's name is taken by a folder", "out.apk", breaks_off, {**EARLIER, **taken},
+             "apksigner: interrupted\n", False),
+            ("a success replaces both", "out.apk", {}, EARLIER, "", True),
+            ("a success leaves what an earlier run set aside", "out.apk", {}, {**EARLIER, **crashed}, "", True),
+        ]
+        for name, output, env, before, said, ok in cases:
+            with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, **before}):
+                run = self.run_program("quillmark", "demo.apk", output, env=env)
+                self.assertRun(run, transcript(signing("demo.apk", output, "demo.apk", ok)), err=said)
+                expected = {"demo.apk": PACKAGE, "Dist/": None, **before}
+                for path in list(expected):
+                    for i in range(1, path.rstrip("/").count("/") + 1):
+                        expected.setdefault("/".join(path.split("/")[:i]) + "/", None)
+                if ok:
+                    expected.update({output: PACKAGE, output + ".idsig": b"v4"})
+                else:
+                    expected.update({"align/": None, "align/demo.apk": PACKAGE})
+                self.assertEqual(tree(self.scratch.work), expected)
+
+
+class QuillpushRefusesItsOwnScratchFile(ProcessTest):
+    def test_refused_before_anything_is_touched(self):
+        spellings = ["Dist/Signed.apk", "./Dist/Signed.apk", "Dist//Signed.apk", "Dist/Signed.apk.idsig",
+                     "apks/../Dist/Signed.apk", "mine.apk", "linked/Signed.apk", "hard.apk"]
+        if WINDOWS:
+            spellings += ["Dist\\Signed.apk", "dist\\SIGNED.APK", ".\\Dist\\Signed.apk.idsig"]
+        forms = [
+            # arguments around the package
+            lambda package: [package],
+            lambda package: ["DEV01", package],
+        ]
+        for package in spellings:
+            for form in forms:
+                args = form(package)
+                scratch_files = {"Dist/Signed.apk": PACKAGE, "Dist/Signed.apk.idsig": b"v4", "apks/": None}
+                with self.subTest(args=args), self.fresh_scratch(files=scratch_files):
+                    os.symlink(os.path.join("Dist", "Signed.apk"), self.scratch.path("mine.apk"))
+                    os.symlink("Dist", self.scratch.path("linked"))
+                    os.link(self.scratch.path("Dist", "Signed.apk"), self.scratch.path("hard.apk"))
+                    before = tree(self.scratch.work)
+                    run = self.run_program("quillpush", *args)
+                    self.assertRun(run, OPEN + "\n开始签名并安装\"\n" + CLOSE + PAUSE,
+                                   err=scratch_refusal(package), status=2)
+                    self.assertEqual(tree(self.scratch.work), before)
+
+    def test_refused_also_when_it_is_not_there(self):
+        spellings = ["Dist/Signed.apk", native("./Dist/Signed.apk")] + (["dist\\signed.apk"] if WINDOWS else [])
+        for package in spellings:
+            with self.subTest(package=package), self.fresh_scratch(files={"demo.apk": PACKAGE}):
+                run = self.run_program("quillpush", package)
+                self.assertRun(run, OPEN + "\n开始签名并安装\"\n" + CLOSE + PAUSE, err=scratch_refusal(package), status=2)
+                self.assertEqual(tree(self.scratch.work), {"demo.apk": PACKAGE})
+
+    def test_other_files_in_dist_are_signed(self):
+        put(self.scratch.work, {"Dist/Other.apk": PACKAGE})
+        run = self.run_program("quillpush", native("Dist/Other.apk"))
+        self.assertEqual(run.status, 0, run.out + run.err)
+        self.assertIn(native("Dist/Other.apk") + " --签名成功! ", run.out)
+        self.assertEqual(tree(self.scratch.work), {"Dist/": None, "Dist/Other.apk": PACKAGE})
+
+
+class FileSystemErrorsAroundTheSignCommand(ProcessTest):
+    """Each ends the run with status 1 and a message that says where the earlier files are."""
+
+    def setUp(self):
+        super().setUp()
+        put(self.scratch.work, {"demo.apk": PACKAGE, **EARLIER})
+
+    def test_while_setting_aside_both_files_stay_where_they_were(self):
+        # A busy mount point cannot be renamed: the .idsig fails after out.apk has been moved.
+        put(self.scratch.work, {"busy": b"its v4 signature"})
+        idsig = self.scratch.path("out.apk.idsig")
+        why = mount(idsig, "--bind", self.scratch.path("busy"))
+        if why:
+            self.skipTest(f"cannot bind-mount a file here: {why}")
+        self.addCleanup(unmount, idsig)
+        run = self.run_program("quillmark", "demo.apk", "out.apk")
+        self.assertEqual(run.status, 1, run.out + run.err)
+        self.assertRegex(run.err, r'\A文件系统错误: rename "out\.apk\.idsig" "out\.apk\.idsig\.previous": .+\n\Z')
+        self.assertNotIn("<java>", run.out)
+        self.assertTrue(run.out.endswith("\n" + CLOSE + PAUSE), run.out)
+        files = tree(self.scratch.work)
+        self.assertEqual({k: files.get(k) for k in EARLIER}, EARLIER)
+        self.assertEqual(sorted(k for k in files if ".previous" in k), [])
+
+    def test_while_putting_back_the_message_names_the_copy(self):
+        # What the failed run left at out.apk is a folder that holds a file: it cannot go, so
+        # the earlier out.apk stays under its copy's name and the .idsig goes back.
+        run = self.run_program("quillmark", "demo.apk", "out.apk", env={"STANDIN_JAVA_LEAVES_FOLDER": "1"})
+        self.assertEqual(run.status, 1, run.out + run.err)
+        self.assertTrue(run.out.endswith(" --签名失败! \n\n" + CLOSE + PAUSE), run.out)
+        self.assertRegex(run.err, r'\A文件系统错误: remove "out\.apk": .+；签名前的文件在 "out\.apk\.previous"\n\Z')
+        files = tree(self.scratch.work)
+        self.assertEqual((files.get("out.apk.previous"), files.get("out.apk.idsig")),
+                         (EARLIER["out.apk"], EARLIER["out.apk.idsig"]))
+
+
+def large_apk(path, sample, entries, entry_size):
+    """The sample APK with many stored entries added, so that a tool takes a while over it."""
+    blob = os.urandom(entry_size)
+    shutil.copy(sample, path)
+    with zipfile.ZipFile(path, "a") as z:
+        for i in range(entries):
+            z.writestr(zipfile.ZipInfo(f"assets/b{i}.bin"), blob, compress_type=zipfile.ZIP_STORED)
+
+
+def group_members(leader):
+    """The command names of the processes in a process group."""
+    names = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name, rest = stat.split("(", 1)[1].rsplit(")", 1)
+        if int(rest.split()[2]) == leader:
+            names.append(name)
+    return names
+
+
+def fingerprint(path):
+    try:
+        s = os.lstat(path)
+    except FileNotFoundError:
+        return None
+    return (s.st_ino, s.st_size, s.st_mtime_ns)
+
+
+class RealToolsKeepWhatTheUserHad(RealSigningTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.large = os.path.join(cls.material.dir, "large.apk")  # java takes about a second over it
+        large_apk(cls.large, cls.material.sample, 4, 50 << 20)
+        cls.many = os.path.join(cls.material.dir, "many.apk")  # zipalign takes about half a second
+        large_apk(cls.many, cls.material.sample, 60000, 4096)
+
+    def run_interrupted(self, package, output, tool, started):
+        """Runs quillmark in its own process group and sends SIGINT to the group (as Ctrl+C
+        does) once tool runs and started() holds."""
+        stdin = self.enterContext(tempfile.TemporaryFile())
+        stdin.write(b"\n")
+        stdin.seek(0)
+        proc = subprocess.Popen([os.path.join(os.path.abspath(BIN), "quillmark"), package, output], cwd=self.scratch.work,
+                                env={"PATH": self.scratch.tools, "LANG": "C.UTF-8"}, stdin=stdin,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        deadline = time.monotonic() + 60
+        while not (tool in group_members(proc.pid) and started()):
+            if proc.poll() is not None or time.monotonic() > deadline:
+                proc.kill()
+                self.fail(f"{tool} ended before it could be interrupted")
+            time.sleep(0.001)
+        os.killpg(proc.pid, signal.SIGINT)
+        out, err = proc.communicate(timeout=120)
+        return out.decode(), err.decode(), proc.returncode
+
+    def test_a_failed_signing_keeps_the_earlier_output_or_leaves_nothing(self):
+        earlier = {"out.apk": os.urandom(300 << 10), "out.apk.idsig": os.urandom(4 << 10)}
+
+        def during_java(output):
+            before = fingerprint(self.scratch.path(output))
+            return self.run_interrupted(self.large, output, "java",
+                                        lambda: fingerprint(self.scratch.path(output)) not in (None, before))
+
+        def during_zipalign(output):
+            aligned = self.scratch.path("align", "many.apk")
+            result = self.run_interrupted(self.many, output, "zipalign", lambda: os.path.exists(aligned))
+            self.assertLess(os.path.getsize(aligned) if os.path.exists(aligned) else 0,
+                            os.path.getsize(self.many), "zipalign was not interrupted")
+            return result
+
+        def corrupt_package(output):
+            with open(self.material.sample, "rb") as f:
+                put(self.scratch.work, {"corrupt.apk": f.read()[:300]})
+            run = self.run_program("quillmark", "corrupt.apk", output)
+            return run.out, run.err, run.status
+
+        def into_a_full_file_system(output):
+            run = self.run_program("quillmark", self.large, output)
+            return run.out, run.err, run.status
+
+        ways = [
+            # name, the output's folder, on a small tmpfs, run, what the tools say
+            ("SIGINT while java runs", ".", False, during_java, ""),
+            ("SIGINT while zipalign runs", ".", False, during_zipalign, ""),
+            ("a corrupt package", ".", False, corrupt_package, ""),
+            ("a full file system", "full", True, into_a_full_file_system, "No space left on device"),
+        ]
+        for name, folder, tmpfs, way, said in ways:
+            for before in (earlier, {}):
+                with self.subTest(name, earlier=bool(before)), self.fresh_scratch():
+                    where = self.scratch.path(folder)
+                    os.makedirs(where, exist_ok=True)
+                    if tmpfs:
+                        why = mount(where, "-t", "tmpfs", "-o", "size=1m", "tmpfs")
+                        if why:
+                            self.skipTest(f"cannot mount a small tmpfs here: {why}")
+                        self.addCleanup(unmount, where)
+                    put(where, before)
+                    out, err, status = way(os.path.join(folder, "out.apk") if folder != "." else "out.apk")
+                    self.assertEqual(status, 0, out + err)
+                    self.assertIn(" --签名失败! \n", out, err)
+                    self.assertIn(said, out + err)
+                    left = {k: v for k, v in tree(where).items() if k.startswith("out.apk")}
+                    self.assertEqual(left, before)
+
+    def test_align_keeps_the_users_files(self):
+        cases = [
+            # name, package, output
+            ("output inside align", "sample.apk", "align/out.apk"),
+            ("package inside align", "align/sample.apk", "out.apk"),
+        ]
+        for name, package, output in cases:
+            with self.subTest(name), self.fresh_scratch(files={"align/": None}):
+                os.replace(self.scratch.path("sample.apk"), self.scratch.path(package))
+                with open(self.scratch.path(package), "rb") as f:
+                    original = f.read()
+                run = self.run_program("quillmark", package, output)
+                self.assertIn(package + " --签名成功! \n", run.out, run.err)
+                with open(self.scratch.path(package), "rb") as f:
+                    self.assertEqual(f.read(), original)
+                status, digest, said = self.material.verify(self.scratch.path(output))
+                self.assertEqual((status, digest), (0, self.material.certificate_digest), said)
+
+    def test_quillpush_refuses_its_own_scratch_file(self):
+        put(self.scratch.work, {"Dist/": None})
+        os.replace(self.scratch.path("sample.apk"), self.scratch.path("Dist", "Signed.apk"))
+        before = tree(self.scratch.work)
+        run = self.run_program("quillpush", "./Dist/Signed.apk")
+        self.assertEqual((run.err, run.status), (scratch_refusal("./Dist/Signed.apk"), 2))
+        self.assertEqual(tree(self.scratch.work), before)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,56 @@
+"""What the release tests share: where the artifacts are, their names, and the programs."""
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "process"))
+
+DIST = os.environ.get("SUITE_DIST", os.path.join(HERE, "../../dist"))
+VERSION = os.environ.get("SUITE_VERSION", "")
+PACKAGE = "android-console-suite"
+DEB = os.path.join(DIST, f"{PACKAGE}_{VERSION}_amd64.deb")
+ZIP_FOLDER = f"{PACKAGE}-{VERSION}-windows-x64"
+ZIP = os.path.join(DIST, ZIP_FOLDER + ".zip")
+WINDOWS = os.environ.get("SUITE_DIST_WINDOWS", "1") == "1"
+
+# Each program's synopsis, and whether it is also the usage line it prints for too few arguments.
+PROGRAMS = {
+    "quillmark": ("quillmark <APK路径> <输出路径>", True),
+    "cargodrop": ("cargodrop [设备序列号] <APK路径>", True),
+    "quillpush": ("quillpush [设备序列号] <APK路径>", True),
+    "devprobe": ("devprobe [设备序列号]", False),
+    "paneset": ("paneset [设备序列号] <宽> <高>", True),
+    "panerevert": ("panerevert [设备序列号]", False),
+    "scalewise": ("scalewise [设备序列号] <DPI数值|reset>", True),
+    "keyswitch": ("keyswitch [设备序列号] <输入法ID>", True),
+    "conchline": ("conchline [设备序列号]", False),
+    "airtether": ("airtether <目标前半部分> <目标后半部分>", True),
+    "daemonkick": ("daemonkick", False),
+}
+
+# What follows the usage line on the error stream.
+AFTER_USAGE = {"airtether": "例如: airtether 192.0.2.10 :5555\n"}
+
+# What a program without a usage line runs first when it gets no argument.
+FIRST_RUN = {
+    "devprobe": ("adb", "shell", "getprop", "ro.product.model"),
+    "panerevert": ("adb", "shell", "wm", "size", "reset"),
+    "conchline": ("adb", "shell"),
+    "daemonkick": ("adb", "kill-server"),
+}
+
+
+def require(path, what):
+    """The artifacts come from make dist; a missing one is a failure, not a skip."""
+    if not os.path.exists(path):
+        raise AssertionError(f"{what} {path} is missing: run make dist (make test runs it)")
+
+
+class ReleaseTest(unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        if not VERSION:
+            raise AssertionError("SUITE_VERSION is not set (the tests take it from CMake)")

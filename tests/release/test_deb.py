@@ -1,0 +1,176 @@
+"""The Debian package in dist/: control fields, file list, the unpacked programs, lintian,
+the man pages, and the checksums of the release."""
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from release import AFTER_USAGE, DEB, DIST, PACKAGE, PROGRAMS, VERSION, WINDOWS, ZIP, ReleaseTest, require
+
+import harness  # noqa: E402  (after release, which puts tests/process on the path)
+
+DOC = f"usr/share/doc/{PACKAGE}"
+
+
+def deb(option, *fields):
+    return subprocess.run(["dpkg-deb", option, DEB, *fields], capture_output=True, text=True, check=True).stdout
+
+
+class PackageTest(ReleaseTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        require(DEB, "the Debian package")
+
+
+class ControlFields(PackageTest):
+    def test_fields(self):
+        fields = dict(re.findall(r"^([A-Za-z-]+): (.*)$", deb("-f"), re.M))
+        for name, value in [("Package", PACKAGE), ("Version", VERSION), ("Architecture", "amd64"),
+                            ("Section", "devel"), ("Priority", "optional")]:
+            with self.subTest(field=name):
+                self.assertEqual(fields.get(name), value)
+        self.assertEqual([d.strip() for d in fields["Depends"].split(",")],
+                         ["adb", "zipalign", "apksigner", "default-jre-headless | java-runtime-headless"])
+        self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>]+@[^@<>]+>$")
+        self.assertTrue(fields["Description"].strip())
+
+    def test_installed_size_covers_the_files(self):
+        size_kib = int(deb("-f", "Installed-Size").strip())
+        listed = sum(int(line.split()[2]) for line in deb("-c").splitlines())
+        self.assertGreaterEqual(size_kib * 1024, listed)
+
+
+class FileList(PackageTest):
+    def test_files_owners_and_modes(self):
+        entries = {}
+        for line in deb("-c").splitlines():
+            mode, owner, _, _, _, path = line.split(None, 5)
+            entries[path.removeprefix("./")] = (mode, owner)
+        files = {p for p, (mode, _) in entries.items() if not mode.startswith("d")}
+        expected = ({f"usr/bin/{p}" for p in PROGRAMS}
+                    | {f"usr/share/man/man1/{p}.1.gz" for p in PROGRAMS}
+                    | {f"{DOC}/{f}" for f in ("README.md.gz", "copyright", "changelog.Debian.gz")}
+                    | {f"usr/share/lintian/overrides/{PACKAGE}"})
+        self.assertEqual(files, expected)
+        for path, (mode, owner) in entries.items():
+            with self.subTest(path=path):
+                self.assertEqual(owner, "root/root")
+                wanted = "-rwxr-xr-x" if path.startswith("usr/bin/") else "-rw-r--r--"
+                self.assertEqual(mode, "drwxr-xr-x" if mode.startswith("d") else wanted)
+
+
+class UnpackedPackage(PackageTest):
+    """The package unpacked into a scratch root."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.root = tempfile.mkdtemp(prefix="deb-root-")
+        subprocess.run(["dpkg", "-x", DEB, cls.root], check=True)
+        cls.bin = os.path.join(cls.root, "usr/bin")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+
+class Unpacked(UnpackedPackage):
+    """The programs run from the unpacked root, with stand-in tools."""
+
+    def setUp(self):
+        self.scratch = harness.Scratch()
+        self.addCleanup(self.scratch.close)
+
+    def test_airtether_runs_adb_once(self):
+        run = self.scratch.run("airtether", "192.0.2.10", ":5555", folder=self.bin)
+        self.assertEqual(run.status, 0, run.err)
+        self.assertEqual(run.out.count("<adb>"), 1, run.out)
+        self.assertIn(harness.marker("adb", "connect", "192.0.2.10:5555"), run.out)
+
+    def test_cargodrop_installs_through_adb(self):
+        run = self.scratch.run("cargodrop", "DEV01", "my apps/demo.apk", folder=self.bin)
+        self.assertEqual(run.status, 0, run.err)
+        self.assertIn(harness.marker("adb", "-s", "DEV01", "install", "-t", "my apps/demo.apk"), run.out)
+
+    def test_too_few_arguments_give_the_synopsis_of_the_man_page(self):
+        for program, (synopsis, usage) in PROGRAMS.items():
+            if not usage:
+                continue
+            with self.subTest(program=program):
+                run = self.scratch.run(program, folder=self.bin)
+                self.assertEqual(run.status, 2)
+                self.assertEqual(run.err, f"用法: {synopsis}\n" + AFTER_USAGE.get(program, ""))
+                self.assertNotIn("<adb>", run.out)
+
+    def test_changelog_names_this_version(self):
+        with gzip.open(os.path.join(self.root, DOC, "changelog.Debian.gz"), "rt") as f:
+            first = f.readline()
+        self.assertTrue(first.startswith(f"{PACKAGE} ({VERSION}) "), first)
+
+    def test_copyright_names_the_suite_and_no_licence(self):
+        with open(os.path.join(self.root, DOC, "copyright"), encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("Android console suite", text)
+        self.assertRegex(text, r"Copyright \d{4} \S")
+        self.assertIn("No licence has been chosen", text)
+
+
+class ManPages(UnpackedPackage):
+    def render(self, program):
+        page = os.path.join(self.root, f"usr/share/man/man1/{program}.1.gz")
+        return subprocess.run(["man", "--warnings", "-l", page], capture_output=True, timeout=60,
+                              env={**os.environ, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+                                   "MANWIDTH": "200", "MAN_KEEP_FORMATTING": "", "MANPAGER": "cat"})
+
+    def test_every_page_renders_without_warnings(self):
+        for program, (synopsis, _) in PROGRAMS.items():
+            with self.subTest(program=program):
+                shown = self.render(program)
+                self.assertEqual(shown.stderr.decode(), "")
+                self.assertEqual(shown.returncode, 0)
+                text = re.sub(r".\x08", "", shown.stdout.decode())
+                sections = dict(re.findall(r"^([A-Z][A-Z ]+)\n((?:(?: .*)?\n)*)", text, re.M))
+                for name in ("NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS", "EXAMPLES"):
+                    self.assertTrue(sections.get(name, "").strip(), f"{name} is empty or missing")
+                self.assertEqual(sections["SYNOPSIS"].split("\n")[0].strip(), synopsis)
+                self.assertRegex(sections["NAME"].strip(), rf"^{program} - \S")
+                self.assertIn(f"{PACKAGE} {VERSION}", text)
+
+
+class Lintian(PackageTest):
+    def test_no_error_or_warning_and_every_info_tag_in_the_readme(self):
+        run = subprocess.run(["lintian", "--info", "--pedantic", "--fail-on", "error,warning", DEB],
+                             capture_output=True, text=True, timeout=240)
+        self.assertEqual([l for l in run.stdout.splitlines() if l[:2] in ("E:", "W:")], [])
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        with open(os.path.join(os.path.dirname(DIST), "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        for tag in re.findall(r"^[IP]: \S+: (\S+)", run.stdout, re.M):
+            self.assertIn(f"`{tag}`", readme, "an info tag the README does not list")
+
+
+class Readme(ReleaseTest):
+    def test_install_commands_name_this_version(self):
+        with open(os.path.join(os.path.dirname(DIST), "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        self.assertIn(f"sudo apt install ./dist/{os.path.basename(DEB)}\n", readme)
+        self.assertIn(f"unzip `{os.path.basename(ZIP)}`", readme)
+
+
+class Checksums(PackageTest):
+    def test_sums_cover_the_release_and_match(self):
+        with open(os.path.join(DIST, "SHA256SUMS"), encoding="utf-8") as f:
+            names = sorted(line.split()[1].lstrip("*") for line in f)
+        wanted = [os.path.basename(DEB)] + ([os.path.basename(ZIP)] if WINDOWS else [])
+        self.assertEqual(names, sorted(wanted))
+        check = subprocess.run(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=DIST,
+                               capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

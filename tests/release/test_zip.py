@@ -1,0 +1,153 @@
+"""The Windows zip in dist/: its files, the read-me for Chinese Windows, every program run
+under Wine from a folder whose path holds blanks and Chinese, the version resources and the
+DLLs the programs import."""
+import os
+import re
+import struct
+import subprocess
+import unittest
+import zipfile
+
+from release import AFTER_USAGE, FIRST_RUN, PROGRAMS, VERSION, ZIP, ZIP_FOLDER, ReleaseTest, require
+
+import harness  # noqa: E402  (SUITE_TARGET=windows: the programs run under Wine)
+
+# Windows' own DLLs; MinGW's runtime DLLs (libstdc++, libgcc, libwinpthread) must not be imported.
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ucrtbase.dll", "user32.dll", "advapi32.dll",
+               "shell32.dll", "ws2_32.dll", "ntdll.dll"}
+API_SET = re.compile(r"^api-ms-win-[a-z0-9-]+\.dll$")
+
+
+class ZipTest(ReleaseTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        require(ZIP, "the Windows zip")
+        cls.archive = zipfile.ZipFile(ZIP)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.archive.close()
+
+
+class Contents(ZipTest):
+    def test_the_programs_and_the_read_me_in_one_folder(self):
+        files = {n for n in self.archive.namelist() if not n.endswith("/")}
+        self.assertEqual(files, {f"{ZIP_FOLDER}/{p}.exe" for p in PROGRAMS} | {f"{ZIP_FOLDER}/README.txt"})
+
+    def test_read_me_is_code_page_936_with_crlf(self):
+        data = self.archive.read(f"{ZIP_FOLDER}/README.txt")
+        self.assertEqual(data.count(b"\n"), data.count(b"\r\n"), "a line end without CR")
+        self.assertTrue(data.endswith(b"\r\n"))
+        with self.assertRaises(UnicodeDecodeError):
+            data.decode("utf-8")
+        text = data.decode("gbk")
+        for word in ("apksigner.jar", "testkey.pk8", "testkey.x509.pem", "当前文件夹", "PATH",
+                     "adb", "zipalign", "java", "按任意键", VERSION):
+            self.assertIn(word, text)
+        for synopsis, _ in PROGRAMS.values():
+            self.assertIn(synopsis, text)
+
+
+def version_resource(data):
+    """The fixed file version and the strings of a VS_VERSIONINFO block."""
+    strings, fixed = {}, None
+
+    def node(offset):
+        length, value_length, kind = struct.unpack_from("<HHH", data, offset)
+        end = offset + length
+        key_end = offset + 6
+        while data[key_end:key_end + 2] != b"\0\0":
+            key_end += 2
+        key = data[offset + 6:key_end].decode("utf-16-le")
+        value = (key_end + 2 + 3) & ~3
+        return key, value, value_length, kind, end
+
+    def children(start, end):
+        start = (start + 3) & ~3
+        while start < end:
+            yield start
+            start = (node(start)[4] + 3) & ~3
+
+    key, value, value_length, _, end = node(0)
+    assert key == "VS_VERSION_INFO", key
+    signature, _, ms, ls = struct.unpack_from("<IIII", data, value)
+    assert signature == 0xFEEF04BD, hex(signature)
+    fixed = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+    for child in children(value + value_length, end):
+        name, cvalue, _, _, cend = node(child)
+        if name != "StringFileInfo":
+            continue
+        for table in children(cvalue, cend):
+            _, tvalue, _, _, tend = node(table)
+            for entry in children(tvalue, tend):
+                k, v, vlen, _, _ = node(entry)
+                strings[k] = data[v:v + 2 * vlen].decode("utf-16-le").rstrip("\0")
+    return fixed, strings
+
+
+class Programs(ZipTest):
+    def setUp(self):
+        self.scratch = harness.Scratch()
+        self.addCleanup(self.scratch.close)
+        # Unpacked where a user might: a folder with blanks and Chinese in its path, the
+        # programs run from there (it is their current folder too).
+        place = os.path.join(self.scratch.dir, "我的 工具", "安卓 控制台")
+        self.archive.extractall(place)
+        self.scratch.work = os.path.join(place, ZIP_FOLDER)
+
+    def run_here(self, program, *args):
+        return self.scratch.run(program, *args, folder=self.scratch.work)
+
+    def test_each_program_under_wine(self):
+        for program, (synopsis, usage) in PROGRAMS.items():
+            with self.subTest(program=program):
+                run = self.run_here(program)
+                if usage:
+                    self.assertEqual(run.err, f"用法: {synopsis}\n" + AFTER_USAGE.get(program, ""))
+                    self.assertNotIn("<adb>", run.out)
+                    self.assertEqual(run.status, 2)
+                else:
+                    self.assertIn(harness.marker(*FIRST_RUN[program]), run.out)
+                    self.assertEqual(run.status, 0, run.err)
+
+    def test_airtether_runs_adb_once(self):
+        run = self.run_here("airtether", "192.0.2.10", ":5555")
+        self.assertEqual(run.status, 0, run.err)
+        self.assertEqual(run.out.count("<adb>"), 1, run.out)
+        self.assertIn(harness.marker("adb", "connect", "192.0.2.10:5555"), run.out)
+
+    def test_version_resources(self):
+        jobs = set()
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                exe = os.path.join(self.scratch.work, program + ".exe")
+                data = subprocess.run(["wrestool", "--extract", "--raw", "--type=version", exe],
+                                      capture_output=True, check=True).stdout
+                fixed, strings = version_resource(data)
+                numbers = tuple(int(n) for n in VERSION.split("."))
+                self.assertEqual(fixed, numbers + (0,) * (4 - len(numbers)))
+                self.assertEqual({k: strings.get(k) for k in
+                                  ("FileVersion", "ProductVersion", "OriginalFilename", "InternalName",
+                                   "ProductName")},
+                                 {"FileVersion": VERSION, "ProductVersion": VERSION,
+                                  "OriginalFilename": program + ".exe", "InternalName": program,
+                                  "ProductName": "Android console suite"})
+                job = strings.get("FileDescription", "")
+                self.assertRegex(job, r"[\u4e00-\u9fff]", "the job in Chinese")
+                jobs.add(job)
+        self.assertEqual(len(jobs), len(PROGRAMS), "two programs share a description")
+
+    def test_only_system_dlls_imported(self):
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                exe = os.path.join(self.scratch.work, program + ".exe")
+                dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe],
+                                      capture_output=True, text=True, check=True).stdout
+                dlls = {d.lower() for d in re.findall(r"DLL Name: (\S+)", dump)}
+                self.assertIn("kernel32.dll", dlls)
+                self.assertEqual({d for d in dlls if d not in SYSTEM_DLLS and not API_SET.match(d)}, set())
+
+
+if __name__ == "__main__":
+    unittest.main()
