@@ -121,8 +121,7 @@ class Length(ProcessTest):
 
     def test_just_under_reaches_the_tool_and_just_over_runs_nothing(self):
         for case in CASES:
-            with self.subTest(case=case.name):
-                self.setUp()
+            with self.subTest(case=case.name), self.fresh_scratch():
                 (fits, fits_env), (over, over_env) = self.values(case)
                 used, limit = self.measure(case, fits, {**self.scratch.environment(), **fits_env})
                 self.assertLessEqual(used, limit)
