@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-// Console text of every program: bytes written as they are, a line end is '\n' plus a flush.
+// Console text of every program, through the platform layer: a line end is '\n' plus a flush.
 namespace frame {
 
 void write(std::string_view text);

@@ -58,7 +58,7 @@ void check_lengths(const arguments& args, const std::vector<planned_line>& lines
 struct program_shape {
     bool banners = false;      // the shared opening and closing banners
     bool pause = false;        // the closing pause
-    std::string_view usage;    // the usage line for too few arguments
+    std::string_view usage;    // the usage text for too few arguments
 };
 
 // Runs the body between the shared opening and ending; returns the exit status:

@@ -10,7 +10,8 @@
 // Values in a command line: each reaches its tool as exactly one argument.
 namespace frame {
 
-// A value that cannot be carried through the command interpreter (CR or LF).
+// A value that no command may run with (status 2): one that cannot be carried through the
+// command interpreter (CR or LF, or a line too long for it), or one a program refuses itself.
 class value_error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
