@@ -8,11 +8,16 @@ except ImportError:  # Debian's python3-pyte, when the python3 running the tests
     import pyte
 
 
-def shown(data, columns=80, rows=24):
-    """The screen's lines, trailing blanks and empty lines at the bottom removed."""
-    screen = pyte.Screen(columns, rows)
-    pyte.ByteStream(screen).feed(data)
+def screen_rows(screen):
+    """A pyte screen's rows, trailing blanks and empty rows at the bottom removed."""
     lines = [line.rstrip() for line in screen.display]
     while lines and not lines[-1]:
         lines.pop()
     return lines
+
+
+def shown(data, columns=80, rows=24):
+    """The screen's rows for the bytes a program wrote."""
+    screen = pyte.Screen(columns, rows)
+    pyte.ByteStream(screen).feed(data)
+    return screen_rows(screen)

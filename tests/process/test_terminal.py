@@ -12,7 +12,7 @@ from expected import CLOSE, OPEN, airtether_message, conchline_title
 from harness import BIN, EXE, PAUSE, WINDOWS, WINE_COMMAND, ProcessTest, Terminal, marker, wine_environment
 
 try:
-    import pyte
+    from screen import pyte, screen_rows
 except ImportError:
     pyte = None
 
@@ -42,10 +42,7 @@ class Screen:
         """The rows down to the last one that holds anything, without trailing blanks."""
         self.stream.feed(self.term.seen[self.fed:])
         self.fed = len(self.term.seen)
-        rows = [row.rstrip() for row in self.screen.display]
-        while rows and not rows[-1]:
-            rows.pop()
-        return rows
+        return screen_rows(self.screen)
 
     def wait_for(self, text, timeout=60):
         """Waits until a row shows `text`; fails the test when the time is up."""
