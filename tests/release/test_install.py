@@ -3,6 +3,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import unittest
 
 from release import PROGRAMS, VERSION, ReleaseTest
 
@@ -37,5 +38,4 @@ class Install(ReleaseTest):
 
 
 if __name__ == "__main__":
-    import unittest
     unittest.main()
