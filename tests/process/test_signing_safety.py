@@ -296,10 +296,10 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
             return run.out, run.err, run.status
 
         ways = [
-            # name, the output's folder, on a small tmpfs, run, what the tools say
-            ("SIGINT while java runs", ".", False, during_java, ""),
-            ("SIGINT while zipalign runs", ".", False, during_zipalign, ""),
-            ("a corrupt package", ".", False, corrupt_package, ""),
+            # name, the output's folder, on a small tmpfs, run, what the tools say (None: not checked)
+            ("SIGINT while java runs", ".", False, during_java, None),
+            ("SIGINT while zipalign runs", ".", False, during_zipalign, None),
+            ("a corrupt package", ".", False, corrupt_package, None),
             ("a full file system", "full", True, into_a_full_file_system, "No space left on device"),
         ]
         for name, folder, tmpfs, way, said in ways:
@@ -316,7 +316,8 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
                     out, err, status = way(os.path.join(folder, "out.apk") if folder != "." else "out.apk")
                     self.assertEqual(status, 0, out + err)
                     self.assertIn(" --签名失败! \n", out, err)
-                    self.assertIn(said, out + err)
+                    if said is not None:
+                        self.assertIn(said, out + err)
                     left = {k: v for k, v in tree(where).items() if k.startswith("out.apk")}
                     self.assertEqual(left, before)
 
