@@ -102,8 +102,7 @@ std::string sign_package(std::string package_path, std::string output_path) {
     const path_syntax syntax = native_path_syntax();
     const std::string aligned = aligned_copy(package_path, syntax);
     const std::string folder = output_folder(output_path, syntax);
-    const std::string align_line = align_command(package_path, aligned, syntax.char_length);
-    const std::string sign_line = sign_command(output_path, aligned, syntax.char_length);
+    const command_lines lines = signing_commands(package_path, output_path);
     const std::string success_line = "\n" + package_path + " --签名成功! \n";
     const std::string failure_line = "\n" + package_path + " --签名失败! \n";
 
@@ -112,11 +111,11 @@ std::string sign_package(std::string package_path, std::string output_path) {
     if (!folder.empty() && !frame::path_exists(folder)) frame::create_folder(folder);
     remove_leftover_copy(aligned, package_path);
 
-    frame::run_command(align_line);
+    frame::run_command(lines.align);
     frame::end_line();
     earlier_output earlier(output_path);
     // A file kept at the output path from before must not pass for a signing that failed.
-    const bool signed_now = frame::run_command(sign_line) == 0 && frame::path_exists(output_path);
+    const bool signed_now = frame::run_command(lines.sign) == 0 && frame::path_exists(output_path);
     frame::write("\n");
     if (!signed_now) {
         frame::write_line(failure_line);

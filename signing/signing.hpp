@@ -39,8 +39,8 @@ std::string align_command(std::string_view package_path, std::string_view aligne
 std::string sign_command(std::string_view output_path, std::string_view aligned,
                          frame::CharLength char_length);
 
-// The two command lines of a signing run, composed as sign_package composes them, so that a
-// program can check every line of its run before the first.
+// The two command lines of a signing run, the ones sign_package runs, so that a program can
+// check every line of its run before the first.
 struct command_lines {
     std::string align;
     std::string sign;
