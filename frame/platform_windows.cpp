@@ -96,6 +96,9 @@ DWORD windows_error(std::error_code code) {
 
 }  // namespace
 
+// The handler is installed before the first tool and kept: the event comes on a thread of its
+// own, possibly after the tool has ended and system() has returned, so a handler removed after
+// each tool could still let the event end the program.
 int run_command_line(const std::string& line) {
     static const BOOL keeping = SetConsoleCtrlHandler(keep_for_tool, TRUE);
     (void)keeping;
