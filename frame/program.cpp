@@ -7,6 +7,16 @@
 
 namespace frame {
 
+namespace {
+
+// The refusal of an argument that cannot reach its tool: no command runs.
+value_error unusable_argument(std::size_t position, std::string_view reason) {
+    return value_error("错误: 第" + std::to_string(position) + "个参数" + std::string(reason) +
+                       "；没有运行任何命令。");
+}
+
+}  // namespace
+
 arguments::arguments(int argc, char** argv)
     : count_(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0), argv_(argv) {}
 
@@ -14,8 +24,7 @@ std::string arguments::operator[](std::size_t position) const {
     if (position < 1 || position > count_) throw too_few_arguments("too few arguments");
     std::string value = argv_[position];
     if (holds_line_break(value))
-        throw value_error("错误: 第" + std::to_string(position) +
-                          "个参数含有回车或换行符，命令解释器无法把它交给工具；没有运行任何命令。");
+        throw unusable_argument(position, "含有回车或换行符，命令解释器无法把它交给工具");
     return value;
 }
 
@@ -45,8 +54,7 @@ void check_lengths(const arguments& args, const std::vector<planned_line>& lines
                 named = position;
             }
         }
-        throw value_error("错误: 第" + std::to_string(named) +
-                          "个参数太长，命令解释器无法把它完整交给工具；没有运行任何命令。");
+        throw unusable_argument(named, "太长，命令解释器无法把它完整交给工具");
     }
 }
 
