@@ -3,6 +3,17 @@ the process tests, the device tests and the benchmark. Where a program has a def
 named form, serial None is the default form. The interpreter's own texts (its pause, its
 "not found") are the harness's, as they differ between the platforms."""
 
+# What a program with too few arguments writes on the error stream; the others have none.
+USAGES = {
+    "quillmark": "用法: quillmark <APK路径> <输出路径>\n",
+    "cargodrop": "用法: cargodrop [设备序列号] <APK路径>\n",
+    "quillpush": "用法: quillpush [设备序列号] <APK路径>\n",
+    "paneset": "用法: paneset [设备序列号] <宽> <高>\n",
+    "scalewise": "用法: scalewise [设备序列号] <DPI数值|reset>\n",
+    "keyswitch": "用法: keyswitch [设备序列号] <输入法ID>\n",
+    "airtether": "用法: airtether <目标前半部分> <目标后半部分>\n例如: airtether 192.0.2.10 :5555\n",
+}
+
 OPEN = "\n" + "=" * 32 + "开始" + "=" * 32 + "\n\n"
 CLOSE = "\n\n" + "=" * 32 + "结束" + "=" * 32 + "\n"
 

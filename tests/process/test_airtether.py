@@ -1,10 +1,10 @@
 import re
 import unittest
 
-from expected import CLOSE, OPEN, airtether_message
+from expected import CLOSE, OPEN, USAGES, airtether_message
 from harness import PAUSE, ProcessTest, free_port, marker, not_found
 
-USAGE = "用法: airtether <目标前半部分> <目标后半部分>\n例如: airtether 192.0.2.10 :5555\n"
+USAGE = USAGES["airtether"]
 
 
 def transcript(target, adb_said):

@@ -1,6 +1,6 @@
 import unittest
 
-from expected import CLOSE, OPEN, cargodrop_message
+from expected import CLOSE, OPEN, USAGES, cargodrop_message
 from harness import PAUSE, ProcessTest, marker, not_found
 
 
@@ -31,7 +31,7 @@ class Cargodrop(ProcessTest):
 
     def test_no_argument_prints_usage(self):
         self.assertRun(self.run_program("cargodrop"), OPEN + "\n开始安装\"\n" + CLOSE + PAUSE,
-                       err="用法: cargodrop [设备序列号] <APK路径>\n", status=2)
+                       err=USAGES["cargodrop"], status=2)
 
     def test_line_feed_is_refused_before_anything_runs(self):
         for args in (["a\nb.apk"], ["DEV\n01", "x.apk"], ["DEV01", "x\r.apk"]):

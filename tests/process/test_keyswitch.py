@@ -1,9 +1,9 @@
 import unittest
 
-from expected import CLOSE, OPEN, keyswitch_message
+from expected import CLOSE, OPEN, USAGES, keyswitch_message
 from harness import PAUSE, ProcessTest, marker, not_found
 
-USAGE = "用法: keyswitch [设备序列号] <输入法ID>\n"
+USAGE = USAGES["keyswitch"]
 
 
 def transcript(serial, identifier, adb_runs=True):

@@ -1,9 +1,9 @@
 import unittest
 
-from expected import paneset_message as message
+from expected import USAGES, paneset_message as message
 from harness import ProcessTest, marker, not_found
 
-USAGE = "用法: paneset [设备序列号] <宽> <高>\n"
+USAGE = USAGES["paneset"]
 
 
 def selector(serial):

@@ -1,12 +1,12 @@
 import errno
 import unittest
 
-from expected import CLOSE, OPEN, signing_start, signing_verdict
+from expected import CLOSE, OPEN, USAGES, signing_start, signing_verdict
 from harness import PAUSE, ProcessTest, not_found, put
 from signing_support import RealSigningTest, aligned, fs_error, java_run, received, signing, tree, zipalign_run
 
 PACKAGE = b"package of this build"
-USAGE = "用法: quillmark <APK路径> <输出路径>\n"
+USAGE = USAGES["quillmark"]
 
 
 def transcript(body):

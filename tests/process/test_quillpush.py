@@ -4,13 +4,13 @@ import os
 import sys
 import unittest
 
-from expected import CLOSE, OPEN, quillpush_message, signing_start, signing_verdict
+from expected import CLOSE, OPEN, USAGES, quillpush_message, signing_start, signing_verdict
 from harness import PAUSE, SEP, ProcessTest, marker, put
 from signing_support import RealSigningTest, fs_error, signing, tree
 
 PACKAGE = b"package of this build"
 SIGNED = "Dist" + SEP + "Signed.apk"
-USAGE = "用法: quillpush [设备序列号] <APK路径>\n"
+USAGE = USAGES["quillpush"]
 
 
 def opening(package, serial=None):

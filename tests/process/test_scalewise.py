@@ -1,9 +1,9 @@
 import unittest
 
-from expected import scalewise_message as message
+from expected import USAGES, scalewise_message as message
 from harness import ProcessTest, marker, not_found
 
-USAGE = "用法: scalewise [设备序列号] <DPI数值|reset>\n"
+USAGE = USAGES["scalewise"]
 
 
 def adb_args(serial, value):

@@ -14,23 +14,21 @@ ZIP_FOLDER = f"{PACKAGE}-{VERSION}-windows-x64"
 ZIP = os.path.join(DIST, ZIP_FOLDER + ".zip")
 WINDOWS = os.environ.get("SUITE_DIST_WINDOWS", "1") == "1"
 
-# Each program's synopsis, and whether it is also the usage line it prints for too few arguments.
-PROGRAMS = {
-    "quillmark": ("quillmark <APK路径> <输出路径>", True),
-    "cargodrop": ("cargodrop [设备序列号] <APK路径>", True),
-    "quillpush": ("quillpush [设备序列号] <APK路径>", True),
-    "devprobe": ("devprobe [设备序列号]", False),
-    "paneset": ("paneset [设备序列号] <宽> <高>", True),
-    "panerevert": ("panerevert [设备序列号]", False),
-    "scalewise": ("scalewise [设备序列号] <DPI数值|reset>", True),
-    "keyswitch": ("keyswitch [设备序列号] <输入法ID>", True),
-    "conchline": ("conchline [设备序列号]", False),
-    "airtether": ("airtether <目标前半部分> <目标后半部分>", True),
-    "daemonkick": ("daemonkick", False),
+# Each program's synopsis in its man page; where the program has a usage line (expected.USAGES),
+# that line is the synopsis.
+SYNOPSES = {
+    "quillmark": "quillmark <APK路径> <输出路径>",
+    "cargodrop": "cargodrop [设备序列号] <APK路径>",
+    "quillpush": "quillpush [设备序列号] <APK路径>",
+    "devprobe": "devprobe [设备序列号]",
+    "paneset": "paneset [设备序列号] <宽> <高>",
+    "panerevert": "panerevert [设备序列号]",
+    "scalewise": "scalewise [设备序列号] <DPI数值|reset>",
+    "keyswitch": "keyswitch [设备序列号] <输入法ID>",
+    "conchline": "conchline [设备序列号]",
+    "airtether": "airtether <目标前半部分> <目标后半部分>",
+    "daemonkick": "daemonkick",
 }
-
-# What follows the usage line on the error stream.
-AFTER_USAGE = {"airtether": "例如: airtether 192.0.2.10 :5555\n"}
 
 # What a program without a usage line runs first when it gets no argument.
 FIRST_RUN = {

@@ -8,9 +8,10 @@ import subprocess
 import tempfile
 import unittest
 
-from release import AFTER_USAGE, DEB, DIST, PACKAGE, PROGRAMS, VERSION, WINDOWS, ZIP, ReleaseTest, require
+from release import DEB, DIST, PACKAGE, SYNOPSES, VERSION, WINDOWS, ZIP, ReleaseTest, require
 
 import harness  # noqa: E402  (after release, which puts tests/process on the path)
+from expected import USAGES  # noqa: E402
 
 DOC = f"usr/share/doc/{PACKAGE}"
 
@@ -51,8 +52,8 @@ class FileList(PackageTest):
             mode, owner, _, _, _, path = line.split(None, 5)
             entries[path.removeprefix("./")] = (mode, owner)
         files = {p for p, (mode, _) in entries.items() if not mode.startswith("d")}
-        expected = ({f"usr/bin/{p}" for p in PROGRAMS}
-                    | {f"usr/share/man/man1/{p}.1.gz" for p in PROGRAMS}
+        expected = ({f"usr/bin/{p}" for p in SYNOPSES}
+                    | {f"usr/share/man/man1/{p}.1.gz" for p in SYNOPSES}
                     | {f"{DOC}/{f}" for f in ("README.md.gz", "copyright", "changelog.Debian.gz")}
                     | {f"usr/share/lintian/overrides/{PACKAGE}"})
         self.assertEqual(files, expected)
@@ -97,13 +98,12 @@ class Unpacked(UnpackedPackage):
         self.assertIn(harness.marker("adb", "-s", "DEV01", "install", "-t", "my apps/demo.apk"), run.out)
 
     def test_too_few_arguments_give_the_synopsis_of_the_man_page(self):
-        for program, (synopsis, usage) in PROGRAMS.items():
-            if not usage:
-                continue
+        for program, usage in USAGES.items():
             with self.subTest(program=program):
+                self.assertEqual(usage.split("\n")[0], "用法: " + SYNOPSES[program])
                 run = self.scratch.run(program, folder=self.bin)
                 self.assertEqual(run.status, 2)
-                self.assertEqual(run.err, f"用法: {synopsis}\n" + AFTER_USAGE.get(program, ""))
+                self.assertEqual(run.err, usage)
                 self.assertNotIn("<adb>", run.out)
 
     def test_changelog_names_this_version(self):
@@ -127,7 +127,7 @@ class ManPages(UnpackedPackage):
                                    "MANWIDTH": "200", "MAN_KEEP_FORMATTING": "", "MANPAGER": "cat"})
 
     def test_every_page_renders_without_warnings(self):
-        for program, (synopsis, _) in PROGRAMS.items():
+        for program, synopsis in SYNOPSES.items():
             with self.subTest(program=program):
                 shown = self.render(program)
                 self.assertEqual(shown.stderr.decode(), "")

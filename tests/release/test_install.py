@@ -5,7 +5,7 @@ import subprocess
 import tempfile
 import unittest
 
-from release import PROGRAMS, VERSION, ReleaseTest
+from release import SYNOPSES, VERSION, ReleaseTest
 
 BUILD = os.environ.get("SUITE_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
 
@@ -26,10 +26,10 @@ class Install(ReleaseTest):
                 root = destdir + prefix
                 found = sorted(os.path.relpath(os.path.join(d, f), destdir)
                                for d, _, files in os.walk(destdir) for f in files)
-                self.assertEqual(found, sorted([os.path.relpath(root, destdir) + f"/bin/{p}" for p in PROGRAMS] +
+                self.assertEqual(found, sorted([os.path.relpath(root, destdir) + f"/bin/{p}" for p in SYNOPSES] +
                                                [os.path.relpath(root, destdir) + f"/share/man/man1/{p}.1"
-                                                for p in PROGRAMS]))
-                for program in PROGRAMS:
+                                                for p in SYNOPSES]))
+                for program in SYNOPSES:
                     self.assertTrue(os.access(f"{root}/bin/{program}", os.X_OK), program)
                     with open(f"{root}/share/man/man1/{program}.1", encoding="utf-8") as f:
                         page = f.read()

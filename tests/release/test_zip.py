@@ -8,9 +8,10 @@ import subprocess
 import unittest
 import zipfile
 
-from release import AFTER_USAGE, FIRST_RUN, PROGRAMS, VERSION, ZIP, ZIP_FOLDER, ReleaseTest, require
+from release import FIRST_RUN, SYNOPSES, VERSION, ZIP, ZIP_FOLDER, ReleaseTest, require
 
 import harness  # noqa: E402  (SUITE_TARGET=windows: the programs run under Wine)
+from expected import USAGES  # noqa: E402
 
 # Windows' own DLLs; MinGW's runtime DLLs (libstdc++, libgcc, libwinpthread) must not be imported.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ucrtbase.dll", "user32.dll", "advapi32.dll",
@@ -33,7 +34,7 @@ class ZipTest(ReleaseTest):
 class Contents(ZipTest):
     def test_the_programs_and_the_read_me_in_one_folder(self):
         files = {n for n in self.archive.namelist() if not n.endswith("/")}
-        self.assertEqual(files, {f"{ZIP_FOLDER}/{p}.exe" for p in PROGRAMS} | {f"{ZIP_FOLDER}/README.txt"})
+        self.assertEqual(files, {f"{ZIP_FOLDER}/{p}.exe" for p in SYNOPSES} | {f"{ZIP_FOLDER}/README.txt"})
 
     def test_read_me_is_code_page_936_with_crlf(self):
         data = self.archive.read(f"{ZIP_FOLDER}/README.txt")
@@ -45,7 +46,7 @@ class Contents(ZipTest):
         for word in ("apksigner.jar", "testkey.pk8", "testkey.x509.pem", "当前文件夹", "PATH",
                      "adb", "zipalign", "java", "按任意键", VERSION):
             self.assertIn(word, text)
-        for synopsis, _ in PROGRAMS.values():
+        for synopsis in SYNOPSES.values():
             self.assertIn(synopsis, text)
 
 
@@ -100,11 +101,11 @@ class Programs(ZipTest):
         return self.scratch.run(program, *args, folder=self.scratch.work)
 
     def test_each_program_under_wine(self):
-        for program, (synopsis, usage) in PROGRAMS.items():
+        for program in SYNOPSES:
             with self.subTest(program=program):
                 run = self.run_here(program)
-                if usage:
-                    self.assertEqual(run.err, f"用法: {synopsis}\n" + AFTER_USAGE.get(program, ""))
+                if program in USAGES:
+                    self.assertEqual(run.err, USAGES[program])
                     self.assertNotIn("<adb>", run.out)
                     self.assertEqual(run.status, 2)
                 else:
@@ -119,7 +120,7 @@ class Programs(ZipTest):
 
     def test_version_resources(self):
         jobs = set()
-        for program in PROGRAMS:
+        for program in SYNOPSES:
             with self.subTest(program=program):
                 exe = os.path.join(self.scratch.work, program + ".exe")
                 data = subprocess.run(["wrestool", "--extract", "--raw", "--type=version", exe],
@@ -136,10 +137,10 @@ class Programs(ZipTest):
                 job = strings.get("FileDescription", "")
                 self.assertRegex(job, r"[\u4e00-\u9fff]", "the job in Chinese")
                 jobs.add(job)
-        self.assertEqual(len(jobs), len(PROGRAMS), "two programs share a description")
+        self.assertEqual(len(jobs), len(SYNOPSES), "two programs share a description")
 
     def test_only_system_dlls_imported(self):
-        for program in PROGRAMS:
+        for program in SYNOPSES:
             with self.subTest(program=program):
                 exe = os.path.join(self.scratch.work, program + ".exe")
                 dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe],
