@@ -126,6 +126,11 @@ class InstallOnTheDevice(DeviceProcessTest):
         super().setUp()
         self.tether()
 
+    def forget_installs(self):
+        """The device as if nothing had been installed yet, for the next case of a table."""
+        with self.state.lock:
+            self.state.installed.clear()
+
     def assertReceived(self, remote, content):
         """The device got exactly these bytes at `remote`, installed them and removed the copy."""
         snap = self.state.snapshot()

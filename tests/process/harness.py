@@ -108,23 +108,20 @@ class Scratch:
         """Runs a built program (from bin/, or folder) in the work folder; path is the tools' PATH.
         argv0, on POSIX, is the name the program is started under instead of its path."""
         program = os.path.join(os.path.abspath(folder), program + EXE)
-        path = path if path is not None else self.tools
-        if WINDOWS:
-            return self._run_under_wine(program, args, stdin, env, merge, path, timeout)
         environment = self.environment(path)
         environment.update(env or {})
+        if WINDOWS:
+            return self._run_under_wine(program, args, stdin, environment, merge, timeout)
         proc = subprocess.run(
             [argv0 or program, *args], executable=program,
             cwd=self.work, input=stdin, env=environment, timeout=timeout,
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT if merge else subprocess.PIPE)
         return Run(proc.stdout, proc.stderr or b"", proc.returncode)
 
-    def _run_under_wine(self, program, args, stdin, env, merge, path, timeout):
+    def _run_under_wine(self, program, args, stdin, environment, merge, timeout):
         # Wine's services may inherit the standard streams of the call that started them, so
         # output goes to files, never pipes, and input comes from a file (a closed pipe could
         # keep pause waiting).
-        environment = wine_environment(path)
-        environment.update(env or {})
         streams = tempfile.mkdtemp(prefix="streams-", dir=self.dir)
         names = {k: os.path.join(streams, k) for k in ("in", "out", "err")}
         with open(names["in"], "wb") as f:

@@ -20,8 +20,7 @@ class CargodropOnTheDevice(InstallOnTheDevice):
         ]
         for args, serial in cases:
             with self.subTest(args=args):
-                with self.state.lock:
-                    self.state.installed.clear()
+                self.forget_installs()
                 run = self.run_real("cargodrop", *args)
                 self.assertEqual((run.err, run.status), ("", 0))
                 self.assertRegex(run.out, r"\A" + re.escape(OPEN + cargodrop_message("my apps/demo.apk", serial))

@@ -125,8 +125,7 @@ class InstallChecksThroughThePrograms(InstallOnTheDevice):
         schemes = {"v1": "--v1-signing-enabled", "v2": "--v2-signing-enabled", "v3": "--v3-signing-enabled"}
         for scheme, enabled in schemes.items():
             with self.subTest(scheme=scheme):
-                with self.state.lock:
-                    self.state.installed.clear()
+                self.forget_installs()
                 out = self.scratch.path(f"only-{scheme}.apk")
                 switches = [arg for flag in schemes.values() for arg in (flag, str(flag == enabled).lower())]
                 subprocess.run(["java", "-jar", APKSIGNER_JAR, "sign", "--key", "testkey.pk8",

@@ -18,8 +18,7 @@ class QuillpushOnTheDevice(InstallOnTheDevice):
         ]
         for args, serial in cases:
             with self.subTest(args=args):
-                with self.state.lock:
-                    self.state.installed.clear()
+                self.forget_installs()
                 run = self.run_real("quillpush", *args)
                 self.assertEqual(run.status, 0, run.out + run.err)
                 out = run.out

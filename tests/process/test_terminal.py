@@ -12,9 +12,9 @@ from expected import CLOSE, OPEN, airtether_message, conchline_title
 from harness import BIN, EXE, PAUSE, WINDOWS, WINE_COMMAND, ProcessTest, Terminal, marker, wine_environment
 
 try:
-    from screen import pyte, screen_rows
+    from screen import Screen
 except ImportError:
-    pyte = None
+    Screen = None
 
 TARGET = "192.0.2.10:5555"
 
@@ -29,33 +29,6 @@ def have_pseudo_terminal():
     return True
 
 
-class Screen:
-    """What the terminal shows of a program: its rows after every byte it has written."""
-
-    def __init__(self, term):
-        self.term = term
-        self.screen = pyte.Screen(term.COLUMNS, term.ROWS)
-        self.stream = pyte.ByteStream(self.screen)
-        self.fed = 0
-
-    def rows(self):
-        """The rows down to the last one that holds anything, without trailing blanks."""
-        self.stream.feed(self.term.seen[self.fed:])
-        self.fed = len(self.term.seen)
-        return screen_rows(self.screen)
-
-    def wait_for(self, text, timeout=60):
-        """Waits until a row shows `text`; fails the test when the time is up."""
-        text = text.strip()
-        deadline = time.monotonic() + timeout
-        while not any(text in row for row in self.rows()):
-            ended = not self.term._read(0.1) and not self.term.running()
-            if ended or time.monotonic() > deadline:
-                if any(text in row for row in self.rows()):
-                    return
-                raise AssertionError(f"no {text!r} on the screen; it shows:\n" + "\n".join(self.rows()))
-
-
 def rows_of(text):
     """The rows that a transcript fills from the top of a clear screen."""
     rows = [row.rstrip() for row in text.split("\n")]
@@ -66,7 +39,7 @@ def rows_of(text):
 
 class OnTerminal(ProcessTest):
     def setUp(self):
-        if pyte is None:
+        if Screen is None:
             self.skipTest("no terminal emulator: python3-pyte is missing (scripts/install-deps.sh installs it)")
         if not have_pseudo_terminal():
             self.skipTest("this system gives no pseudo-terminal")
