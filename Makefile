@@ -55,15 +55,16 @@ install: build
 demo: build
 	scripts/demo.sh $(BUILD)
 
-# Release build, then the table of what each program costs over the tools it drives.
+# Release build (the tree make dist builds the Debian package from), then the table of what
+# each program costs over the tools it drives.
 bench: deps
-	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build build-release
-	python3 bench/bench.py build-release
+	cmake -S . -B build-dist -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-dist
+	python3 bench/bench.py build-dist
 
 # An emulated Android device on 127.0.0.1, to try the programs without a phone (see README).
 device:
 	@python3 tests/device/emudevice.py $(DEVICE_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) build-release build-dist build-dist-windows dist
+	rm -rf $(BUILD) $(WINDOWS_BUILD) build-dist build-dist-windows dist

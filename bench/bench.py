@@ -17,7 +17,7 @@ from expected import (CLOSE, DAEMONKICK_DONE, DAEMONKICK_START, DEVPROBE_ROWS, O
                       keyswitch_message, paneset_message, panerevert_message, quillpush_message,
                       scalewise_message, signing_start, signing_verdict)
 
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-release")
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-dist")
 REPS = int(os.environ.get("BENCH_REPS", "200"))
 REAL_REPS = int(os.environ.get("BENCH_REAL_REPS", "9"))
 BIN = os.path.join(BUILD, "bin")
