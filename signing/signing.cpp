@@ -23,7 +23,7 @@ namespace {
 void remove_leftover_copy(const std::string& aligned, const std::string& package) {
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(file_path(aligned), ec))) return;
-    if (fs::equivalent(file_path(aligned), file_path(package), ec)) return;
+    if (frame::same_file(aligned, package)) return;
     frame::remove_file(aligned);
 }
 
