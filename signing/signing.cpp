@@ -109,21 +109,25 @@ std::string sign_package(std::string package_path, std::string output_path) {
     frame::create_folder("align");
     if (!frame::path_exists("Dist")) frame::create_folder("Dist");
     if (!folder.empty() && !frame::path_exists(folder)) frame::create_folder(folder);
+    // Set aside before zipalign, which may write the output path itself when that is the
+    // aligned copy; only the package must stay where it is until zipalign has read it.
+    std::optional<earlier_output> earlier;
+    if (!frame::same_file(output_path, package_path)) earlier.emplace(output_path);
     remove_leftover_copy(aligned, package_path);
 
     frame::run_command(lines.align);
     frame::end_line();
-    earlier_output earlier(output_path);
+    if (!earlier) earlier.emplace(output_path);
     // A file kept at the output path from before must not pass for a signing that failed.
     const bool signed_now = frame::run_command(lines.sign) == 0 && frame::path_exists(output_path);
     frame::write("\n");
     if (!signed_now) {
         frame::write_line(failure_line);
-        earlier.put_back();
+        earlier->put_back();
         return {};
     }
     frame::write_line(success_line);
-    earlier.drop();
+    earlier->drop();
     // The user's own files may lie in align: the package, or the output itself.
     if (!frame::lies_inside(package_path, "align") && !frame::lies_inside(output_path, "align"))
         frame::remove_tree("align");

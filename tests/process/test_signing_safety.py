@@ -131,6 +131,29 @@ class EarlierOutputSurvivesAFailedSigning(ProcessTest):
                 self.assertEqual(tree(self.scratch.work), expected)
 
 
+    def test_an_output_at_the_aligned_copys_path(self):
+        # zipalign writes the output path itself here, so the earlier output must be set aside
+        # before it runs, not taken for a stale aligned copy.
+        output = native("align/demo.apk")
+        earlier = {"align/demo.apk": b"signed by an earlier run", "align/demo.apk.idsig": b"its v4 signature"}
+        signed = {"align/demo.apk": PACKAGE, "align/demo.apk.idsig": b"v4"}
+        cases = [
+            # name, environment, before in align, what the tool says, signed, align afterwards
+            ("a success signs it in place", {}, earlier, "", True, signed),
+            ("an interrupted signing", {"STANDIN_JAVA_BREAKS_OFF": "1"}, earlier, "apksigner: interrupted\n",
+             False, earlier),
+            ("an interrupted signing with nothing there before", {"STANDIN_JAVA_BREAKS_OFF": "1"}, {},
+             "apksigner: interrupted\n", False, {}),
+            ("a failed signing with nothing there before", {"STANDIN_JAVA_FAIL": "1"}, {}, "", False, {}),
+        ]
+        for name, env, before, said, ok, after in cases:
+            with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, "align/": None, **before}):
+                run = self.run_program("quillmark", "demo.apk", output, env=env)
+                self.assertRun(run, transcript(signing("demo.apk", output, "demo.apk", ok)), err=said)
+                in_align = {k: v for k, v in tree(self.scratch.work).items() if k.startswith("align/")}
+                self.assertEqual(in_align, {"align/": None, **after})
+
+
 class QuillpushRefusesItsOwnScratchFile(ProcessTest):
     def test_refused_before_anything_is_touched(self):
         spellings = ["Dist/Signed.apk", "./Dist/Signed.apk", "Dist//Signed.apk", "Dist/Signed.apk.idsig",
@@ -326,6 +349,7 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
             # name, package, output
             ("output inside align", "sample.apk", "align/out.apk"),
             ("package inside align", "align/sample.apk", "out.apk"),
+            ("output at the aligned copy's path", "sample.apk", "align/sample.apk"),
         ]
         for name, package, output in cases:
             with self.subTest(name), self.fresh_scratch(files={"align/": None}):

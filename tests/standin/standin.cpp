@@ -113,7 +113,11 @@ int java(const std::vector<std::string>& args) {
             std::fclose(f);
         return 1;
     }
-    if (out.empty() || args.empty() || !copy(args.back(), out)) {
+    // apksigner signs in place when the output is its input.
+    std::error_code same_ec;
+    const bool in_place = !out.empty() && !args.empty() &&
+        std::filesystem::equivalent(frame::platform::file_path(args.back()), frame::platform::file_path(out), same_ec);
+    if (out.empty() || args.empty() || (!in_place && !copy(args.back(), out))) {
         say("apksigner: cannot sign\n", stderr);
         return 1;
     }
