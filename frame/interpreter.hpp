@@ -42,9 +42,16 @@ struct exec_limits {
     std::size_t environment;
 };
 
+// What a "#!" line at the head of a file puts in place of argv[0], as the kernel reads it:
+// the interpreter and at most one argument, the script's file name after them. Empty when
+// the head is not a script's.
+std::vector<std::string> script_interpreter(std::string_view head);
+
 // Whether each program that the line starts can be given its whole argument vector. find
-// gives the file a program is started from, empty when there is none (nothing starts then).
+// gives the file a program is started from, empty when there is none (nothing starts then);
+// head gives that file's first bytes, for a script's interpreter line.
 bool line_fits(std::string_view line, const exec_limits& limits,
-               const std::function<std::string(const std::string&)>& find);
+               const std::function<std::string(const std::string&)>& find,
+               const std::function<std::string(const std::string&)>& head);
 
 }  // namespace frame::interpreter

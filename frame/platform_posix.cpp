@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -138,6 +139,16 @@ std::string find_program(const std::string& name) {
     }
 }
 
+// As much of a file as the kernel reads for a "#!" line.
+std::string file_head(const std::string& path) {
+    char buffer[256];
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    close(fd);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
 // Starts one tool and waits for it with SIGINT and SIGQUIT ignored, as system() does, so
 // that Ctrl+C ends the tool and the suite program goes on to its closing pause.
 int start_tool(const std::vector<std::string>& args) {
@@ -247,7 +258,7 @@ bool line_fits(const std::string& line) {
     limits.per_argument = std::min(limits.per_argument, static_cast<std::size_t>(page > 0 ? page : 4096) * 32);
 #endif
     for (char** e = environ; e && *e; ++e) limits.environment += std::strlen(*e) + 1 + sizeof(char*);
-    return interpreter::line_fits(line, limits, find_program);
+    return interpreter::line_fits(line, limits, find_program, file_head);
 }
 
 bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) { return a == b; }

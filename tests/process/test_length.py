@@ -149,6 +149,25 @@ class Length(ProcessTest):
                 broken[case.position - 1] = "a\nb"
                 self.assertEqual(run.out, self.run_program(case.program, *broken).out)
 
+    @unittest.skipIf(WINDOWS, "a \"#!\" line is the POSIX kernel's")
+    def test_a_script_tool_counts_what_its_interpreter_line_adds(self):
+        # The kernel starts a script's interpreter with the script's file name in place of
+        # argv[0]; the value fits an ELF adb and not this one.
+        value = "a" * TOTAL_VALUE
+        with self.fresh_scratch(tools=()):
+            adb = os.path.join(self.scratch.tools, "adb")
+            with open(adb, "w") as f:
+                f.write("#!/bin/sh -e\necho '<adb script>'\n")
+            os.chmod(adb, 0o755)
+            env = self.scratch.environment()
+            used = exec_bytes(adb, ["/bin/sh", "-e", adb, "install", "-t", value], env)
+            limit = os.sysconf("SC_ARG_MAX")
+            for name, size, ran in [("just under", limit - used, True), ("just over", limit - used + 1, False)]:
+                with self.subTest(name):
+                    run = self.run_program("cargodrop", value, env=padding(size), argv0="p")
+                    self.assertEqual((run.err, run.status), ("", 0) if ran else (TOO_LONG.format(1), 2))
+                    self.assertEqual("<adb script>" in run.out, ran, run.out)
+
     def test_arguments_the_program_ignores_are_not_measured(self):
         surplus = "a" * (WINDOWS_LIMIT + 100)
         cases = [
