@@ -27,7 +27,7 @@ void remove_leftover_copy(const std::string& aligned, const std::string& package
     frame::remove_file(aligned);
 }
 
-// The output path and its .idsig while the sign command runs. apksigner truncates an earlier
+// The output path and its .idsig while the tools run. apksigner truncates an earlier
 // file before it writes, so whatever is there is renamed to a fresh name in the same folder
 // first: after a success the copies are deleted, after a failure what the run left is
 // removed and the copies are renamed back. At every moment each earlier file is either at

@@ -154,6 +154,21 @@ class EarlierOutputSurvivesAFailedSigning(ProcessTest):
                 self.assertEqual(in_align, {"align/": None, **after})
 
 
+    @unittest.skipIf(WINDOWS, "Wine renames the file a Unix link leads to, where Windows renames its own links")
+    def test_a_link_at_the_output_path(self):
+        # The link is what is set aside: the file it leads to is never written.
+        shared = b"the file the link leads to"
+        for name, env, ok in [("a success", {}, True), ("an interrupted signing", {"STANDIN_JAVA_BREAKS_OFF": "1"}, False)]:
+            with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, "shared/app.apk": shared}):
+                os.symlink(os.path.join("shared", "app.apk"), self.scratch.path("out.apk"))
+                run = self.run_program("quillmark", "demo.apk", "out.apk", env=env)
+                self.assertIn(" --签名成功! " if ok else " --签名失败! ", run.out, run.err)
+                self.assertEqual(os.path.islink(self.scratch.path("out.apk")), not ok)
+                self.assertEqual(tree(self.scratch.path("shared")), {"app.apk": shared})
+                with open(self.scratch.path("out.apk"), "rb") as f:
+                    self.assertEqual(f.read(), PACKAGE if ok else shared)
+
+
 class QuillpushRefusesItsOwnScratchFile(ProcessTest):
     def test_refused_before_anything_is_touched(self):
         spellings = ["Dist/Signed.apk", "./Dist/Signed.apk", "Dist//Signed.apk", "Dist/Signed.apk.idsig",
