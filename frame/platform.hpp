@@ -30,7 +30,8 @@ enum class stream { out, err };
 
 // All console text goes through these two: text is held until the flush. A Windows console
 // gets it as UTF-16 converted from the ANSI code page (the C runtime's write path shows code
-// page 936 bytes there as Latin-1); a file or a pipe gets the C runtime's bytes.
+// page 936 bytes as Latin-1 under Wine, and wrongly on any console set to another code page);
+// a file or a pipe gets the C runtime's bytes.
 void write_text(stream to, std::string_view text);
 void flush_text(stream to);
 

@@ -8,7 +8,7 @@ import termios
 import time
 import unittest
 
-from expected import CLOSE, OPEN, airtether_message, conchline_title
+from expected import CLOSE, OPEN, USAGES, airtether_message, conchline_title
 from harness import BIN, EXE, PAUSE, WINDOWS, WINE_COMMAND, ProcessTest, Terminal, marker, wine_environment
 
 try:
@@ -66,19 +66,24 @@ class WindowsConsole(OnTerminal):
         term = Terminal(self, argv, env=environment, cwd=self.scratch.work)
         return term, Screen(term)
 
-    def end_pause(self, term, screen):
+    def end_pause(self, term, screen, status=0):
         """The pause keeps waiting until one key is typed, with no Enter after it."""
         screen.wait_for(PAUSE)
         time.sleep(1)
         self.assertTrue(term.running(), "the pause did not wait for a key:\n" + "\n".join(screen.rows()))
         term.type("x")
-        self.assertEqual(term.finish(timeout=30), 0, "\n".join(screen.rows()))
+        self.assertEqual(term.finish(timeout=30), status, "\n".join(screen.rows()))
 
     def test_the_programs_texts_read_as_chinese(self):
         term, screen = self.start("airtether", "192.0.2.10", ":5555")
         self.end_pause(term, screen)
         self.assertEqual(screen.rows(), rows_of(OPEN + airtether_message(TARGET) + marker("adb", "connect", TARGET)
                                                 + "\n" + CLOSE + PAUSE))
+
+    def test_the_error_stream_reads_as_chinese_in_its_place(self):
+        term, screen = self.start("cargodrop")
+        self.end_pause(term, screen, status=2)
+        self.assertEqual(screen.rows(), rows_of(OPEN + "\n开始安装\"\n" + USAGES["cargodrop"] + CLOSE + PAUSE))
 
     def test_cls_clears_the_screen_before_the_title(self):
         term, screen = self.start("conchline", before="earlier output")
