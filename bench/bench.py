@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "process"))
-from expected import (CLOSE, DAEMONKICK_DONE, DAEMONKICK_START, DEVPROBE_ROWS, OPEN,  # noqa: E402
+from expected import (CLOSE, DAEMONKICK_DONE, DAEMONKICK_START, DEVPROBE_ROWS, OPEN, POSIX_PAUSE,  # noqa: E402
                       airtether_message, cargodrop_message, conchline_title, devprobe_head, devprobe_tail,
                       keyswitch_message, paneset_message, panerevert_message, quillpush_message,
                       scalewise_message, signing_start, signing_verdict)
@@ -24,7 +24,7 @@ BIN = os.path.join(BUILD, "bin")
 DRIVER = os.path.join(BUILD, "bench", "bench_driver")
 NOOP = os.path.join(BUILD, "bench", "noop_tool")
 
-PAUSE = "请按任意键继续. . . "
+PAUSE = POSIX_PAUSE
 
 
 def say(text):

@@ -1,7 +1,7 @@
 """What the programs themselves write, as Unicode text with "\n" line ends, written once for
 the process tests, the device tests and the benchmark. Where a program has a default and a
-named form, serial None is the default form. The interpreter's own texts (its pause, its
-"not found") are the harness's, as they differ between the platforms."""
+named form, serial None is the default form. The interpreter's "not found" is the harness's,
+as it differs between the platforms."""
 
 # What a program with too few arguments writes on the error stream; the others have none.
 USAGES = {
@@ -14,6 +14,28 @@ USAGES = {
     "airtether": "用法: airtether <目标前半部分> <目标后半部分>\n例如: airtether 192.0.2.10 :5555\n",
 }
 
+# What a program writes instead of running anything when an argument cannot reach its tool.
+def line_break_refusal(position):
+    return f"错误: 第{position}个参数含有回车或换行符，命令解释器无法把它交给工具；没有运行任何命令。\n"
+
+
+def too_long_refusal(position):
+    return f"错误: 第{position}个参数太长，命令解释器无法把它完整交给工具；没有运行任何命令。\n"
+
+
+def scratch_refusal(path):
+    """quillpush's, for a package that is its own scratch file."""
+    return f"错误: APK路径\"{path}\"是本程序自己的临时文件，签名前后都会被删除；没有运行任何命令。\n"
+
+
+# What the two installing programs have written of their message when they find that an
+# argument cannot be used: the text before the package, then the line end.
+CUT_SHORT = {"cargodrop": "\n开始安装\"\n", "quillpush": "\n开始签名并安装\"\n"}
+
+# The pause: Windows' cmd writes the first, the POSIX stand-in interpreter the second.
+WINDOWS_PAUSE = "请按任意键继续..."
+POSIX_PAUSE = "请按任意键继续. . . "
+
 OPEN = "\n" + "=" * 32 + "开始" + "=" * 32 + "\n\n"
 CLOSE = "\n\n" + "=" * 32 + "结束" + "=" * 32 + "\n"
 
@@ -22,9 +44,13 @@ def signing_start(package):
     return "\n开始签名\"" + package + "\"。\n"
 
 
+# After the package: whether the signing worked.
+VERDICTS = {True: " --签名成功! ", False: " --签名失败! "}
+
+
 def signing_verdict(package, ok):
     """From the end of the sign command's output to the end of the signing operation."""
-    return "\n\n" + package + (" --签名成功! " if ok else " --签名失败! ") + "\n\n"
+    return "\n\n" + package + VERDICTS[ok] + "\n\n"
 
 
 def cargodrop_message(package, serial=None):

@@ -22,6 +22,8 @@ import time
 import unittest
 from dataclasses import dataclass
 
+from expected import POSIX_PAUSE, WINDOWS_PAUSE
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN = os.environ.get("SUITE_BIN", os.path.join(HERE, "../../build/bin"))
 STANDIN = os.environ.get("SUITE_STANDIN", os.path.join(HERE, "../../build/tests/standin"))
@@ -33,7 +35,7 @@ SEP = "\\" if WINDOWS else "/"
 EXE = ".exe" if WINDOWS else ""
 
 # The interpreter's own texts. Wine's cmd has its own wording, and its pause ends no line.
-PAUSE = "请按任意键继续..." if WINDOWS else "请按任意键继续. . . \n"
+PAUSE = WINDOWS_PAUSE if WINDOWS else POSIX_PAUSE + "\n"
 
 
 def marker(tool, *args):
@@ -97,6 +99,12 @@ class Scratch:
 
     def close(self):
         shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
     def environment(self, path=None):
         """The environment a run gets before its own additions (env)."""
@@ -204,15 +212,14 @@ class ProcessTest(unittest.TestCase):
         """A new scratch folder (the class's stand-ins, or only `tools`; `files` as put() makes
         them) in which the programs run until the block ends; then it is removed."""
         outer = getattr(self, "scratch", None)
-        scratch = Scratch(tools=self.tools if tools is None else tools)
-        try:
-            self.furnish(scratch)
-            put(scratch.work, files or {})
-            self.scratch = scratch
-            yield scratch
-        finally:
-            scratch.close()
-            self.scratch = outer
+        with Scratch(tools=self.tools if tools is None else tools) as scratch:
+            try:
+                self.furnish(scratch)
+                put(scratch.work, files or {})
+                self.scratch = scratch
+                yield scratch
+            finally:
+                self.scratch = outer
 
     def run_program(self, program, *args, **kw):
         return self.scratch.run(program, *args, **kw)

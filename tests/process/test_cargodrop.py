@@ -1,6 +1,6 @@
 import unittest
 
-from expected import CLOSE, OPEN, USAGES, cargodrop_message
+from expected import CLOSE, CUT_SHORT, OPEN, USAGES, cargodrop_message
 from harness import PAUSE, ProcessTest, marker, not_found
 
 
@@ -30,14 +30,14 @@ class Cargodrop(ProcessTest):
                 self.assertRun(self.run_program("cargodrop", *args), transcript(package, serial, *adb_args))
 
     def test_no_argument_prints_usage(self):
-        self.assertRun(self.run_program("cargodrop"), OPEN + "\n开始安装\"\n" + CLOSE + PAUSE,
+        self.assertRun(self.run_program("cargodrop"), OPEN + CUT_SHORT["cargodrop"] + CLOSE + PAUSE,
                        err=USAGES["cargodrop"], status=2)
 
     def test_line_feed_is_refused_before_anything_runs(self):
         for args in (["a\nb.apk"], ["DEV\n01", "x.apk"], ["DEV01", "x\r.apk"]):
             with self.subTest(args=args):
                 run = self.run_program("cargodrop", *args)
-                self.assertRefused(run, OPEN + "\n开始安装\"\n" + CLOSE + PAUSE)
+                self.assertRefused(run, OPEN + CUT_SHORT["cargodrop"] + CLOSE + PAUSE)
 
     def test_missing_adb_still_ends_normally(self):
         with self.fresh_scratch(tools=()):

@@ -40,7 +40,7 @@ class DevprobeOnTheDevice(DeviceProcessTest):
         with other.state.lock:
             other.state.props["ro.product.model"] = "Other Model"
         run = self.run_real("devprobe", other.serial)
-        self.assertIn("设备型号\nOther Model\n", run.out)
+        self.assertIn(DEVPROBE_ROWS[0][1] + "Other Model\n", run.out)
         self.assertEqual(other.state.snapshot()["commands"], COMMANDS)
         self.assertEqual(self.state.snapshot()["commands"], [])
 

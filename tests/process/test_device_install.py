@@ -8,7 +8,7 @@ import unittest
 
 import zipkit
 from devicekit import InstallOnTheDevice, emudevice, pushed
-from expected import CLOSE, OPEN
+from expected import CLOSE, OPEN, cargodrop_message
 from harness import PAUSE, WINDOWS
 from signing_support import APKSIGNER_JAR
 
@@ -105,7 +105,7 @@ class InstallChecksThroughThePrograms(InstallOnTheDevice):
             with self.subTest(package=package):
                 run = self.run_real("cargodrop", package)
                 self.assertEqual((run.err, run.status), ("", 0))
-                self.assertRegex(run.out, r"\A" + re.escape(OPEN + f"\n开始安装\"{package}\"\n\n")
+                self.assertRegex(run.out, r"\A" + re.escape(OPEN + cargodrop_message(package))
                                  + re.escape("Performing Push Install\n") + re.escape(package)
                                  + r": 1 file pushed, 0 skipped\. [^\n]*\n"
                                  + refused(reason) + r"\n"

@@ -9,6 +9,7 @@ import sys
 import unittest
 
 from devicekit import DeviceProcessTest, LIFETIME, skip_unless_ready
+from expected import paneset_message
 from harness import free_port
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device", "emudevice.py")
@@ -79,7 +80,7 @@ class TwoDevices(DeviceProcessTest):
             run = self.run_real("airtether", "127.0.0.1:", str(port))
             self.assertIn(f"connected to 127.0.0.1:{port}\n", run.out)
         run = self.run_real("paneset", "540", "960")
-        self.assertEqual(run.out, "\n更改分辨率为\n\n宽:540\n高:960\n")
+        self.assertEqual(run.out, paneset_message(None, "540", "960"))
         self.assertEqual(run.err, "error: more than one device/emulator\n")
         chosen = f"127.0.0.1:{ports[1]}"
         self.assertEqual(self.run_real("paneset", chosen, "540", "960").err, "")

@@ -11,11 +11,11 @@ second while the program's own still fits.
 import os
 import unittest
 
+from expected import too_long_refusal
 from harness import BIN, WINDOWS, ProcessTest, marker
 from signing_support import aligned, received
 
 WINDOWS_LIMIT = 8191
-TOO_LONG = "错误: 第{}个参数太长，命令解释器无法把它完整交给工具；没有运行任何命令。\n"
 ALIGN_LINE = "zipalign -v 4 {0} \"align\\\\{0}\""
 # What the stand-ins say when there is no package to align and sign.
 NO_PACKAGE = "Unable to open '{}' as zip archive\napksigner: cannot sign\n".format
@@ -141,7 +141,7 @@ class Length(ProcessTest):
                                          os.sysconf("SC_ARG_MAX"))
                 run = self.run_program(case.program, *args, env=over_env, argv0="p")
                 self.assertNotRegex(run.out, "<(adb|zipalign|java)>")
-                self.assertEqual(run.err, TOO_LONG.format(case.position))
+                self.assertEqual(run.err, too_long_refusal(case.position))
                 self.assertEqual(run.status, 2)
                 # The same as a line break in that argument leaves: the banners, what comes
                 # before the values are read, the pause.
@@ -165,7 +165,7 @@ class Length(ProcessTest):
             for name, size, ran in [("just under", limit - used, True), ("just over", limit - used + 1, False)]:
                 with self.subTest(name):
                     run = self.run_program("cargodrop", value, env=padding(size), argv0="p")
-                    self.assertEqual((run.err, run.status), ("", 0) if ran else (TOO_LONG.format(1), 2))
+                    self.assertEqual((run.err, run.status), ("", 0) if ran else (too_long_refusal(1), 2))
                     self.assertEqual("<adb script>" in run.out, ran, run.out)
 
     def test_arguments_the_program_ignores_are_not_measured(self):

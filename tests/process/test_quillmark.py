@@ -1,7 +1,7 @@
 import errno
 import unittest
 
-from expected import CLOSE, OPEN, USAGES, signing_start, signing_verdict
+from expected import CLOSE, OPEN, USAGES, line_break_refusal, signing_start, signing_verdict
 from harness import PAUSE, ProcessTest, not_found, put
 from signing_support import RealSigningTest, aligned, fs_error, java_run, received, signing, tree, zipalign_run
 
@@ -116,12 +116,11 @@ class Quillmark(ProcessTest):
         self.assertEqual(self.after(), {"demo.apk": PACKAGE, "align": b"a file of the user"})
 
     def test_arguments_it_cannot_use(self):
-        line_break = "错误: 第{}个参数含有回车或换行符，命令解释器无法把它交给工具；没有运行任何命令。\n"
         cases = [
             ([], USAGE),
             (["demo.apk"], USAGE),
-            (["de\nmo.apk", "out.apk"], line_break.format(1)),
-            (["demo.apk", "out\r.apk"], line_break.format(2)),
+            (["de\nmo.apk", "out.apk"], line_break_refusal(1)),
+            (["demo.apk", "out\r.apk"], line_break_refusal(2)),
         ]
         for args, err in cases:
             with self.subTest(args=args), self.fresh_scratch(files={"demo.apk": PACKAGE}):

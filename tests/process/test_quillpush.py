@@ -4,7 +4,7 @@ import os
 import sys
 import unittest
 
-from expected import CLOSE, OPEN, USAGES, quillpush_message, signing_start, signing_verdict
+from expected import CLOSE, CUT_SHORT, OPEN, USAGES, line_break_refusal, quillpush_message, signing_start, signing_verdict
 from harness import PAUSE, SEP, ProcessTest, marker, put
 from signing_support import RealSigningTest, fs_error, signing, tree
 
@@ -107,13 +107,13 @@ class Quillpush(ProcessTest):
     def test_arguments_it_cannot_use(self):
         cases = [
             ([], USAGE),
-            (["de\nmo.apk"], "错误: 第1个参数含有回车或换行符，命令解释器无法把它交给工具；没有运行任何命令。\n"),
-            (["DEV01", "demo\r.apk"], "错误: 第2个参数含有回车或换行符，命令解释器无法把它交给工具；没有运行任何命令。\n"),
+            (["de\nmo.apk"], line_break_refusal(1)),
+            (["DEV01", "demo\r.apk"], line_break_refusal(2)),
         ]
         for args, err in cases:
             with self.subTest(args=args), self.fresh_scratch(files={"demo.apk": PACKAGE}):
                 run = self.run_program("quillpush", *args)
-                self.assertRun(run, OPEN + "\n开始签名并安装\"\n" + CLOSE + PAUSE, err=err, status=2)
+                self.assertRun(run, OPEN + CUT_SHORT["quillpush"] + CLOSE + PAUSE, err=err, status=2)
                 self.assertEqual(self.after(), {"demo.apk": PACKAGE})
 
 

@@ -9,7 +9,7 @@ import time
 import unittest
 import zipfile
 
-from expected import CLOSE, OPEN
+from expected import CLOSE, CUT_SHORT, OPEN, VERDICTS, scratch_refusal
 from harness import BIN, PAUSE, SEP, WINDOWS, ProcessTest, put
 from signing_support import RealSigningTest, received, signing, tree
 
@@ -29,10 +29,6 @@ def transcript(body):
 def zipalign_refuses(name):
     """What the stand-in zipalign says when the aligned copy is there already."""
     return f"Output file '{received('align' + SEP + name)}' exists\n"
-
-
-def scratch_refusal(path):
-    return f"错误: APK路径\"{path}\"是本程序自己的临时文件，签名前后都会被删除；没有运行任何命令。\n"
 
 
 def mount(target, *options):
@@ -87,7 +83,7 @@ class AlignIsKeptWhenItHoldsTheUsersFiles(ProcessTest):
                 for link in ("apks", "signed"):
                     os.symlink("align", self.scratch.path(link))
                 run = self.run_program("quillmark", package, output)
-                self.assertIn(" --签名成功! ", run.out)
+                self.assertIn(VERDICTS[True], run.out)
                 for path in (package, output):
                     with open(self.scratch.path(path), "rb") as f:
                         self.assertEqual(f.read(), PACKAGE, path)
@@ -162,7 +158,7 @@ class EarlierOutputSurvivesAFailedSigning(ProcessTest):
             with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, "shared/app.apk": shared}):
                 os.symlink(os.path.join("shared", "app.apk"), self.scratch.path("out.apk"))
                 run = self.run_program("quillmark", "demo.apk", "out.apk", env=env)
-                self.assertIn(" --签名成功! " if ok else " --签名失败! ", run.out, run.err)
+                self.assertIn(VERDICTS[ok], run.out, run.err)
                 self.assertEqual(os.path.islink(self.scratch.path("out.apk")), not ok)
                 self.assertEqual(tree(self.scratch.path("shared")), {"app.apk": shared})
                 with open(self.scratch.path("out.apk"), "rb") as f:
@@ -190,7 +186,7 @@ class QuillpushRefusesItsOwnScratchFile(ProcessTest):
                     os.link(self.scratch.path("Dist", "Signed.apk"), self.scratch.path("hard.apk"))
                     before = tree(self.scratch.work)
                     run = self.run_program("quillpush", *args)
-                    self.assertRun(run, OPEN + "\n开始签名并安装\"\n" + CLOSE + PAUSE,
+                    self.assertRun(run, OPEN + CUT_SHORT["quillpush"] + CLOSE + PAUSE,
                                    err=scratch_refusal(package), status=2)
                     self.assertEqual(tree(self.scratch.work), before)
 
@@ -199,14 +195,14 @@ class QuillpushRefusesItsOwnScratchFile(ProcessTest):
         for package in spellings:
             with self.subTest(package=package), self.fresh_scratch(files={"demo.apk": PACKAGE}):
                 run = self.run_program("quillpush", package)
-                self.assertRun(run, OPEN + "\n开始签名并安装\"\n" + CLOSE + PAUSE, err=scratch_refusal(package), status=2)
+                self.assertRun(run, OPEN + CUT_SHORT["quillpush"] + CLOSE + PAUSE, err=scratch_refusal(package), status=2)
                 self.assertEqual(tree(self.scratch.work), {"demo.apk": PACKAGE})
 
     def test_other_files_in_dist_are_signed(self):
         put(self.scratch.work, {"Dist/Other.apk": PACKAGE})
         run = self.run_program("quillpush", native("Dist/Other.apk"))
         self.assertEqual(run.status, 0, run.out + run.err)
-        self.assertIn(native("Dist/Other.apk") + " --签名成功! ", run.out)
+        self.assertIn(native("Dist/Other.apk") + VERDICTS[True], run.out)
         self.assertEqual(tree(self.scratch.work), {"Dist/": None, "Dist/Other.apk": PACKAGE})
 
 
@@ -239,7 +235,7 @@ class FileSystemErrorsAroundTheSignCommand(ProcessTest):
         # the earlier out.apk stays under its copy's name and the .idsig goes back.
         run = self.run_program("quillmark", "demo.apk", "out.apk", env={"STANDIN_JAVA_LEAVES_FOLDER": "1"})
         self.assertEqual(run.status, 1, run.out + run.err)
-        self.assertTrue(run.out.endswith(" --签名失败! \n\n" + CLOSE + PAUSE), run.out)
+        self.assertTrue(run.out.endswith(VERDICTS[False] + "\n\n" + CLOSE + PAUSE), run.out)
         self.assertRegex(run.err, r'\A文件系统错误: remove "out\.apk": .+；签名前的文件在 "out\.apk\.previous"\n\Z')
         files = tree(self.scratch.work)
         self.assertEqual((files.get("out.apk.previous"), files.get("out.apk.idsig")),
@@ -353,7 +349,7 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
                     put(where, before)
                     out, err, status = way(os.path.join(folder, "out.apk") if folder != "." else "out.apk")
                     self.assertEqual(status, 0, out + err)
-                    self.assertIn(" --签名失败! \n", out, err)
+                    self.assertIn(VERDICTS[False] + "\n", out, err)
                     if said is not None:
                         self.assertIn(said, out + err)
                     left = {k: v for k, v in tree(where).items() if k.startswith("out.apk")}
@@ -372,7 +368,7 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
                 with open(self.scratch.path(package), "rb") as f:
                     original = f.read()
                 run = self.run_program("quillmark", package, output)
-                self.assertIn(package + " --签名成功! \n", run.out, run.err)
+                self.assertIn(package + VERDICTS[True] + "\n", run.out, run.err)
                 with open(self.scratch.path(package), "rb") as f:
                     self.assertEqual(f.read(), original)
                 status, digest, said = self.material.verify(self.scratch.path(output))

@@ -8,7 +8,7 @@ import termios
 import time
 import unittest
 
-from expected import CLOSE, OPEN, USAGES, airtether_message, conchline_title
+from expected import CLOSE, CUT_SHORT, OPEN, USAGES, airtether_message, conchline_title
 from harness import BIN, EXE, PAUSE, WINDOWS, WINE_COMMAND, ProcessTest, Terminal, marker, wine_environment
 
 try:
@@ -83,7 +83,7 @@ class WindowsConsole(OnTerminal):
     def test_the_error_stream_reads_as_chinese_in_its_place(self):
         term, screen = self.start("cargodrop")
         self.end_pause(term, screen, status=2)
-        self.assertEqual(screen.rows(), rows_of(OPEN + "\n开始安装\"\n" + USAGES["cargodrop"] + CLOSE + PAUSE))
+        self.assertEqual(screen.rows(), rows_of(OPEN + CUT_SHORT["cargodrop"] + USAGES["cargodrop"] + CLOSE + PAUSE))
 
     def test_cls_clears_the_screen_before_the_title(self):
         term, screen = self.start("conchline", before="earlier output")

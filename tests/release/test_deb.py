@@ -83,8 +83,7 @@ class Unpacked(UnpackedPackage):
     """The programs run from the unpacked root, with stand-in tools."""
 
     def setUp(self):
-        self.scratch = harness.Scratch()
-        self.addCleanup(self.scratch.close)
+        self.scratch = self.enterContext(harness.Scratch())
 
     def test_airtether_runs_adb_once(self):
         run = self.scratch.run("airtether", "192.0.2.10", ":5555", folder=self.bin)

@@ -89,8 +89,7 @@ def version_resource(data):
 
 class Programs(ZipTest):
     def setUp(self):
-        self.scratch = harness.Scratch()
-        self.addCleanup(self.scratch.close)
+        self.scratch = self.enterContext(harness.Scratch())
         # Unpacked where a user might: a folder with blanks and Chinese in its path, the
         # programs run from there (it is their current folder too).
         place = os.path.join(self.scratch.dir, "我的 工具", "安卓 控制台")
