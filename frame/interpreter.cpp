@@ -136,8 +136,12 @@ bool line_fits(std::string_view line, const exec_limits& limits,
         if (file.empty()) continue;
         // A script starts its interpreter with the script's file name in place of argv[0].
         std::vector<std::string> vector = script_interpreter(head(file));
-        if (!vector.empty()) vector.push_back(file);
-        vector.insert(vector.end(), vector.empty() ? args.begin() : args.begin() + 1, args.end());
+        if (vector.empty()) {
+            vector = args;
+        } else {
+            vector.push_back(file);
+            vector.insert(vector.end(), args.begin() + 1, args.end());
+        }
         std::size_t total = limits.environment + file.size() + 1;
         for (const std::string& a : vector) {
             if (a.size() + 1 > limits.per_argument) return false;

@@ -148,10 +148,12 @@ std::size_t char_length(std::string_view text) {
     return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), 2, nullptr, 0) == 1 ? 2 : 1;
 }
 
-// cmd refuses a longer line, and Wine's can cut one or run a tool with an argument nobody
-// typed. The line is counted as written, each '%' in its escaped form.
+// The longest line cmd takes, in characters: it refuses a longer one, and Wine's can cut one or
+// run a tool with an argument nobody typed. The line is counted as written, each '%' in its
+// escaped form.
 bool line_fits(const std::string& line) {
-    return counted_characters(line, char_length) <= windows_line_limit;
+    constexpr std::size_t line_limit = 8191;
+    return counted_characters(line, char_length) <= line_limit;
 }
 
 bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -34,9 +34,6 @@ void for_each_char(std::string_view text, CharLength char_length, Visit visit) {
 
 bool holds_line_break(std::string_view value);
 
-// The longest line Windows' command interpreter takes, in characters.
-inline constexpr std::size_t windows_line_limit = 8191;
-
 // Characters of a line as Windows' command interpreter counts them: a double-byte
 // character once.
 std::size_t counted_characters(std::string_view line, CharLength char_length);

@@ -27,7 +27,6 @@ void refuse_scratch_file(const std::string& package) {
 }
 
 void sign_and_install_on_default_device(const std::string& package) {
-    refuse_scratch_file(package);
     frame::write(package + "\"。");
     remove_signed_package();
     signing::sign_package(package, signed_package);
@@ -36,7 +35,6 @@ void sign_and_install_on_default_device(const std::string& package) {
 }
 
 void sign_and_install_on_named_device(const std::string& serial, const std::string& package) {
-    refuse_scratch_file(package);
     frame::write(package + "\"到指定设备\"" + serial + "\"。");
     remove_signed_package();
     signing::sign_package(package, signed_package);
@@ -58,6 +56,7 @@ int main(int argc, char** argv) {
                                     {lines.sign, {package}},
                                     {install::install_command(form.device, signed_package),
                                      form.device ? std::vector<std::size_t>{1} : std::vector<std::size_t>{}}});
+        refuse_scratch_file(form.values[0]);
         if (!form.device)
             sign_and_install_on_default_device(form.values[0]);
         else
