@@ -58,8 +58,7 @@ demo: build
 # Release build (the tree make dist builds the Debian package from), then the table of what
 # each program costs over the tools it drives.
 bench: deps
-	cmake -S . -B build-dist -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build build-dist
+	scripts/dist.sh programs
 	python3 bench/bench.py build-dist
 
 # An emulated Android device on 127.0.0.1, to try the programs without a phone (see README).

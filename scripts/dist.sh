@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Release build: writes into dist/ the Debian package, the Windows zip and SHA256SUMS.
 # Each platform has its own build tree (build-dist/, build-dist-windows/), so the developer
-# build stays as it is. SUITE_DIST_WINDOWS=0 leaves the Windows zip out.
+# build stays as it is. SUITE_DIST_WINDOWS=0 leaves the Windows zip out; with the argument
+# "programs" it only builds this machine's release programs (for make bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 umask 022
@@ -15,6 +16,7 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/n
 
 cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$linux_build"
+[ "${1:-}" != programs ] || exit 0
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.txt")
 [ -n "$version" ] || { echo "dist: no project version in $linux_build" >&2; exit 1; }
 
@@ -37,11 +39,9 @@ install -m 644 packaging/debian/copyright "$doc/copyright"
 gzip -9nc README.md >"$doc/README.md.gz"
 gzip -9nc packaging/debian/changelog >"$doc/changelog.Debian.gz"
 install -m 644 packaging/debian/lintian-overrides "$root/usr/share/lintian/overrides/$package"
-chmod 644 "$doc"/*.gz
 installed_size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installed_size/" packaging/debian/control.in >"$root/DEBIAN/control"
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
-chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 deb=${package}_${version}_amd64.deb
 # xz takes most of the time here, so an unchanged package is not packed again.
