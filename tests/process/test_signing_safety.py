@@ -15,7 +15,6 @@ from signing_support import RealSigningTest, received, signing, tree
 
 PACKAGE = b"package of this build"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
-SIGNED = "Dist" + SEP + "Signed.apk"
 
 
 def native(path):
