@@ -11,7 +11,7 @@ import sys
 import tempfile
 import unittest
 
-from harness import BIN, WINDOWS, ProcessTest, RealAdbServer, Terminal
+from harness import WINDOWS, ProcessTest, RealAdbServer
 from signing_support import APKSIGNER_JAR, SigningMaterial
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device"))
@@ -69,9 +69,8 @@ class DeviceProcessTest(ProcessTest):
         return run
 
     def terminal(self, program, *args):
-        return Terminal(self, [os.path.join(os.path.abspath(BIN), program), *args],
-                        env={"PATH": self.server.path(), "LANG": "C.UTF-8", **self.server.env},
-                        cwd=self.scratch.work)
+        """The program on a terminal, with the real tools on PATH and the test's adb server."""
+        return super().terminal(program, *args, env=self.server.env, path=self.server.path())
 
 
 def sign_apk(folder, apk, out):

@@ -224,6 +224,17 @@ class ProcessTest(unittest.TestCase):
     def run_program(self, program, *args, **kw):
         return self.scratch.run(program, *args, **kw)
 
+    def terminal(self, program, *args, env=None, path=None, before=None):
+        """A built program on a pseudo-terminal of its own (under Wine for the windows target),
+        in the work folder; env and path as for run(). `before` is text the terminal already
+        shows when the program starts."""
+        argv = [os.path.join(os.path.abspath(BIN), program + EXE), *args]
+        if WINDOWS:
+            argv = [shutil.which(WINE_COMMAND[0]), *WINE_COMMAND[1:], *argv]
+        if before is not None:
+            argv = ["/bin/sh", "-c", 'printf "%s\\n" "$0"; exec "$@"', before, *argv]
+        return Terminal(self, argv, env={**self.scratch.environment(path), **(env or {})}, cwd=self.scratch.work)
+
     def assertRefused(self, run, out):
         """A value with a line break: said so on the error stream, no tool run, status 2."""
         self.assertEqual(run.out, out)

@@ -65,6 +65,17 @@ def tree(root):
     return found
 
 
+def tree_of(files):
+    """What put() makes of files, as tree() lists it."""
+    listed = {}
+    for name, content in files.items():
+        parts = name.split("/")
+        for i in range(1, len(parts)):
+            listed["/".join(parts[:i]) + "/"] = None
+        listed[name] = content
+    return listed
+
+
 def link_real_tools(tools_dir, *names):
     for name in names:
         real = shutil.which(name)

@@ -1,10 +1,9 @@
-import os
 import signal
 import termios
 import unittest
 
 from expected import conchline_title as named_title
-from harness import BIN, PAUSE, WINDOWS, ProcessTest, Terminal, marker, not_found
+from harness import PAUSE, WINDOWS, ProcessTest, marker, not_found
 
 TITLE = named_title(None)
 
@@ -51,9 +50,7 @@ CLEAR = "\x1b[H\x1b[2J\x1b[3J"
 @unittest.skipIf(WINDOWS, "pseudo-terminals are POSIX")
 class ConchlineOnTerminal(ProcessTest):
     def start(self, *args):
-        env = {"PATH": self.scratch.tools, "LANG": "C.UTF-8", "STANDIN_ADB_READ_LINE": "1"}
-        return Terminal(self, [os.path.join(os.path.abspath(BIN), "conchline"), *args], env=env,
-                        cwd=self.scratch.work)
+        return self.terminal("conchline", *args, env={"STANDIN_ADB_READ_LINE": "1"})
 
     def end_pause(self, term, key="x", status=0):
         """One key, with no Enter after it, ends the pause."""

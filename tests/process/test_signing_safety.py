@@ -11,7 +11,7 @@ import zipfile
 
 from expected import CLOSE, CUT_SHORT, OPEN, VERDICTS, scratch_refusal
 from harness import BIN, PAUSE, SEP, WINDOWS, ProcessTest, put
-from signing_support import RealSigningTest, received, signing, tree
+from signing_support import RealSigningTest, received, signing, tree, tree_of
 
 PACKAGE = b"package of this build"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
@@ -115,10 +115,7 @@ class EarlierOutputSurvivesAFailedSigning(ProcessTest):
             with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, **before}):
                 run = self.run_program("quillmark", "demo.apk", output, env=env)
                 self.assertRun(run, transcript(signing("demo.apk", output, "demo.apk", ok)), err=said)
-                expected = {"demo.apk": PACKAGE, "Dist/": None, **before}
-                for path in list(expected):
-                    for i in range(1, path.rstrip("/").count("/") + 1):
-                        expected.setdefault("/".join(path.split("/")[:i]) + "/", None)
+                expected = {"demo.apk": PACKAGE, "Dist/": None, **tree_of(before)}
                 if ok:
                     expected.update({output: PACKAGE, output + ".idsig": b"v4"})
                 else:
@@ -291,7 +288,7 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
         stdin.write(b"\n")
         stdin.seek(0)
         proc = subprocess.Popen([os.path.join(os.path.abspath(BIN), "quillmark"), package, output], cwd=self.scratch.work,
-                                env={"PATH": self.scratch.tools, "LANG": "C.UTF-8"}, stdin=stdin,
+                                env=self.scratch.environment(), stdin=stdin,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         deadline = time.monotonic() + 60
         while not (tool in group_members(proc.pid) and started()):

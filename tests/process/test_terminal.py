@@ -9,7 +9,7 @@ import time
 import unittest
 
 from expected import CLOSE, CUT_SHORT, OPEN, USAGES, airtether_message, conchline_title
-from harness import BIN, EXE, PAUSE, WINDOWS, WINE_COMMAND, ProcessTest, Terminal, marker, wine_environment
+from harness import PAUSE, WINDOWS, WINE_COMMAND, ProcessTest, marker
 
 try:
     from screen import Screen
@@ -57,13 +57,7 @@ class WindowsConsole(OnTerminal):
 
     def start(self, program, *args, env=None, before=None):
         """The program on a terminal of its own; `before` is text the terminal already shows."""
-        environment = wine_environment(self.scratch.tools)
-        environment["TERM"] = "xterm"
-        environment.update(env or {})
-        argv = [shutil.which(WINE_COMMAND[0]), *WINE_COMMAND[1:], os.path.join(os.path.abspath(BIN), program + EXE), *args]
-        if before is not None:
-            argv = ["/bin/sh", "-c", 'printf "%s\\n" "$0"; exec "$@"', before, *argv]
-        term = Terminal(self, argv, env=environment, cwd=self.scratch.work)
+        term = self.terminal(program, *args, env={"TERM": "xterm", **(env or {})}, before=before)
         return term, Screen(term)
 
     def end_pause(self, term, screen, status=0):
@@ -122,9 +116,7 @@ class TerminalMode(OnTerminal):
         os.chmod(adb, stat.S_IRWXU)
         for args, title in (([], conchline_title(None)), (["DEV01"], conchline_title("DEV01"))):
             with self.subTest(args=args):
-                term = Terminal(self, [os.path.join(os.path.abspath(BIN), "conchline"), *args],
-                                env={"PATH": self.scratch.tools + ":/usr/bin:/bin", "LANG": "C.UTF-8"},
-                                cwd=self.scratch.work)
+                term = self.terminal("conchline", *args, path=self.scratch.tools + ":/usr/bin:/bin")
                 screen = Screen(term)
                 screen.wait_for(PAUSE)
                 term.type_keys("x")
