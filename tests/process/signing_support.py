@@ -8,8 +8,8 @@ import tempfile
 
 import unittest
 
-from expected import signing_start, signing_verdict
-from harness import SEP, WINDOWS, ProcessTest, marker
+from expected import CLOSE, CUT_SHORT, OPEN, signing_start, signing_verdict
+from harness import PAUSE, SEP, WINDOWS, ProcessTest, marker
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 APKSIGNER_JAR = os.environ.get("APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
@@ -37,6 +37,20 @@ def signing(package, output, name, ok=True):
     """The signing operation with both stand-ins run."""
     return (signing_start(package) + zipalign_run(package, name) + "\n" + java_run(output, name)
             + signing_verdict(package, ok))
+
+
+def zipalign_refuses(name):
+    """What the stand-in zipalign says when the aligned copy is there already."""
+    return f"Output file '{received(aligned(name))}' exists\n"
+
+
+def transcript(body):
+    """A signing program's whole output around what its operation wrote."""
+    return OPEN + body + CLOSE + PAUSE
+
+
+# quillpush's whole output when it refuses its arguments.
+QUILLPUSH_CUT_SHORT = transcript(CUT_SHORT["quillpush"])
 
 
 # The Windows build's messages for the same failures under Wine, from the system's table in

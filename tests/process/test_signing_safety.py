@@ -9,9 +9,9 @@ import time
 import unittest
 import zipfile
 
-from expected import CLOSE, CUT_SHORT, OPEN, VERDICTS, scratch_refusal
+from expected import CLOSE, VERDICTS, scratch_refusal
 from harness import BIN, PAUSE, SEP, WINDOWS, ProcessTest, put
-from signing_support import RealSigningTest, received, signing, tree, tree_of
+from signing_support import QUILLPUSH_CUT_SHORT, RealSigningTest, signing, transcript, tree, tree_of, zipalign_refuses
 
 PACKAGE = b"package of this build"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
@@ -19,15 +19,6 @@ EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 sig
 
 def native(path):
     return path.replace("/", SEP)
-
-
-def transcript(body):
-    return OPEN + body + CLOSE + PAUSE
-
-
-def zipalign_refuses(name):
-    """What the stand-in zipalign says when the aligned copy is there already."""
-    return f"Output file '{received('align' + SEP + name)}' exists\n"
 
 
 def mount(target, *options):
@@ -182,8 +173,7 @@ class QuillpushRefusesItsOwnScratchFile(ProcessTest):
                     os.link(self.scratch.path("Dist", "Signed.apk"), self.scratch.path("hard.apk"))
                     before = tree(self.scratch.work)
                     run = self.run_program("quillpush", *args)
-                    self.assertRun(run, OPEN + CUT_SHORT["quillpush"] + CLOSE + PAUSE,
-                                   err=scratch_refusal(package), status=2)
+                    self.assertRun(run, QUILLPUSH_CUT_SHORT, err=scratch_refusal(package), status=2)
                     self.assertEqual(tree(self.scratch.work), before)
 
     def test_refused_also_when_it_is_not_there(self):
@@ -191,7 +181,7 @@ class QuillpushRefusesItsOwnScratchFile(ProcessTest):
         for package in spellings:
             with self.subTest(package=package), self.fresh_scratch(files={"demo.apk": PACKAGE}):
                 run = self.run_program("quillpush", package)
-                self.assertRun(run, OPEN + CUT_SHORT["quillpush"] + CLOSE + PAUSE, err=scratch_refusal(package), status=2)
+                self.assertRun(run, QUILLPUSH_CUT_SHORT, err=scratch_refusal(package), status=2)
                 self.assertEqual(tree(self.scratch.work), {"demo.apk": PACKAGE})
 
     def test_other_files_in_dist_are_signed(self):
