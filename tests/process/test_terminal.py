@@ -8,11 +8,11 @@ import termios
 import time
 import unittest
 
-from expected import CLOSE, CUT_SHORT, OPEN, USAGES, airtether_message, conchline_title
+from expected import CLOSE, CUT_SHORT, OPEN, USAGES, airtether_output, conchline_title
 from harness import PAUSE, WINDOWS, WINE_COMMAND, ProcessTest, marker
 
 try:
-    from screen import Screen
+    from screen import Screen, trimmed
 except ImportError:
     Screen = None
 
@@ -31,10 +31,7 @@ def have_pseudo_terminal():
 
 def rows_of(text):
     """The rows that a transcript fills from the top of a clear screen."""
-    rows = [row.rstrip() for row in text.split("\n")]
-    while rows and not rows[-1]:
-        rows.pop()
-    return rows
+    return trimmed(text.split("\n"))
 
 
 class OnTerminal(ProcessTest):
@@ -71,8 +68,7 @@ class WindowsConsole(OnTerminal):
     def test_the_programs_texts_read_as_chinese(self):
         term, screen = self.start("airtether", "192.0.2.10", ":5555")
         self.end_pause(term, screen)
-        self.assertEqual(screen.rows(), rows_of(OPEN + airtether_message(TARGET) + marker("adb", "connect", TARGET)
-                                                + "\n" + CLOSE + PAUSE))
+        self.assertEqual(screen.rows(), rows_of(airtether_output(TARGET, marker("adb", "connect", TARGET)) + PAUSE))
 
     def test_the_error_stream_reads_as_chinese_in_its_place(self):
         term, screen = self.start("cargodrop")
@@ -98,8 +94,7 @@ class WindowsConsole(OnTerminal):
         rows = screen.rows()
         self.assertEqual(sum(row.count("^C") for row in rows), 1, rows)
         rows = [row.replace("^C", "") for row in rows]
-        self.assertEqual(rows, rows_of(OPEN + airtether_message(TARGET) + marker("adb", "connect", TARGET)
-                                       + "\n" + CLOSE + PAUSE))
+        self.assertEqual(rows, rows_of(airtether_output(TARGET, marker("adb", "connect", TARGET)) + PAUSE))
 
 
 # A tool that leaves the terminal as a crashing adb shell does: raw, no echo, and then gone.
