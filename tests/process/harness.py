@@ -267,13 +267,18 @@ def free_port():
         return s.getsockname()[1]
 
 
+def debian_adb():
+    """The path of Debian's adb, before any other on PATH; None when it is not installed."""
+    return shutil.which("adb", path="/usr/bin:/usr/local/bin:" + os.environ.get("PATH", ""))
+
+
 class RealAdbServer:
     """Debian's adb server on a private port, started and killed by the test."""
 
     def __init__(self):
         if WINDOWS:
             raise unittest.SkipTest("Debian's adb is a Linux program; Windows programs under Wine cannot run it")
-        self.adb = shutil.which("adb", path="/usr/bin:/usr/local/bin:" + os.environ.get("PATH", ""))
+        self.adb = debian_adb()
         self.port = free_port()
         home = tempfile.mkdtemp(prefix="adbhome-")
         # TMPDIR too: the server writes its log there, which parallel servers must not share.
