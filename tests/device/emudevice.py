@@ -9,7 +9,6 @@ read back; every service and command line is logged exactly as received.
 Python 3 standard library only. Binds 127.0.0.1 only and never connects anywhere.
 """
 import argparse
-import errno
 import posixpath
 import shlex
 import signal
@@ -437,7 +436,7 @@ class InteractiveShell(Stream):
         return f"{self.state.props['ro.product.device']}:/ $ ".encode()
 
     def receive(self, data):
-        for at, byte in enumerate(data):
+        for byte in data:
             if self.close_when_drained:
                 return
             if self.wake is not None:
@@ -826,7 +825,6 @@ def open_devices(port, count, lifetime, verbose):
                 device.listener.close()
             if attempt == attempts - 1:
                 raise
-    return []
 
 
 def main(argv=None):

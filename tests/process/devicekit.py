@@ -11,7 +11,7 @@ import sys
 import tempfile
 import unittest
 
-from harness import BIN, WINDOWS, ProcessTest, RealAdbServer, Terminal
+from harness import WINDOWS, ProcessTest, RealAdbServer, debian_adb
 from signing_support import APKSIGNER_JAR, SigningMaterial
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device"))
@@ -20,11 +20,16 @@ import emudevice  # noqa: E402
 LIFETIME = 90  # seconds: the device stops by itself even if a cleanup never runs
 
 
-def skip_unless_ready():
-    """Skips (raises SkipTest) off POSIX or without Debian's adb."""
+def skip_unless_posix():
+    """Skips (raises SkipTest) for the Windows build."""
     if WINDOWS:
         raise unittest.SkipTest("the emulated device is driven through POSIX builds only")
-    if shutil.which("adb", path="/usr/bin:/usr/local/bin:" + os.environ.get("PATH", "")) is None:
+
+
+def skip_unless_ready():
+    """Skips (raises SkipTest) off POSIX or without Debian's adb."""
+    skip_unless_posix()
+    if debian_adb() is None:
         raise unittest.SkipTest("Debian's adb is not installed")
 
 
@@ -69,9 +74,8 @@ class DeviceProcessTest(ProcessTest):
         return run
 
     def terminal(self, program, *args):
-        return Terminal(self, [os.path.join(os.path.abspath(BIN), program), *args],
-                        env={"PATH": self.server.path(), "LANG": "C.UTF-8", **self.server.env},
-                        cwd=self.scratch.work)
+        """The program on a terminal, with the real tools on PATH and the test's adb server."""
+        return super().terminal(program, *args, env=self.server.env, path=self.server.path())
 
 
 def sign_apk(folder, apk, out):
@@ -96,10 +100,14 @@ def signing_tools_missing():
     return None
 
 
+def pushing(local):
+    """What adb install prints as it pushes the package, before the device's verdict (as a pattern)."""
+    return "Performing Push Install\n" + re.escape(local) + r": 1 file pushed, 0 skipped\. [^\n]*\n"
+
+
 def pushed(local):
     """What adb install prints for one push install that the device accepted (as a pattern)."""
-    return ("Performing Push Install\n" + re.escape(local) + r": 1 file pushed, 0 skipped\. [^\n]*\n"
-            + "Success\n")
+    return pushing(local) + "Success\n"
 
 
 class InstallOnTheDevice(DeviceProcessTest):

@@ -36,6 +36,9 @@ CUT_SHORT = {"cargodrop": "\n开始安装\"\n", "quillpush": "\n开始签名并�
 WINDOWS_PAUSE = "请按任意键继续..."
 POSIX_PAUSE = "请按任意键继续. . . "
 
+# What clearing a terminal writes: cursor home, then the screen and the scrollback erased.
+CLEAR = "\x1b[H\x1b[2J\x1b[3J"
+
 OPEN = "\n" + "=" * 32 + "开始" + "=" * 32 + "\n\n"
 CLOSE = "\n\n" + "=" * 32 + "结束" + "=" * 32 + "\n"
 
@@ -95,6 +98,14 @@ def devprobe_tail(serial=None):
     return "\n\n" + _devprobe_title(serial) + "\n" + ("" if serial is None else "\n")
 
 
+def devprobe_report(serial, answers):
+    """devprobe's whole output up to the pause: its own lines, the echoed labels and what each
+    query answered, in the order of DEVPROBE_ROWS."""
+    rows = "".join((plain if serial is None else named) + answer
+                   for (plain, named, _), answer in zip(DEVPROBE_ROWS, answers))
+    return devprobe_head(serial) + rows + devprobe_tail(serial)
+
+
 def paneset_message(serial, width, height):
     head = "\n更改分辨率为" if serial is None else "\n更改指定设备\"" + serial + "\"的分辨率为"
     return head + "\n\n宽:" + width + "\n高:" + height + "\n"
@@ -126,6 +137,11 @@ def conchline_title(serial=None):
 
 def airtether_message(target):
     return "\n尝试连接到" + target + "中(注意:可能不适用于Android11及以上的设备)......\n\n"
+
+
+def airtether_output(target, adb_said):
+    """airtether's whole output up to the pause, around what adb said."""
+    return OPEN + airtether_message(target) + adb_said + "\n" + CLOSE
 
 
 DAEMONKICK_START = "\n重启ADB服务中......\n\n"

@@ -224,6 +224,17 @@ class ProcessTest(unittest.TestCase):
     def run_program(self, program, *args, **kw):
         return self.scratch.run(program, *args, **kw)
 
+    def terminal(self, program, *args, env=None, path=None, before=None):
+        """A built program on a pseudo-terminal of its own (under Wine for the windows target),
+        in the work folder; env and path as for run(). `before` is text the terminal already
+        shows when the program starts."""
+        argv = [os.path.join(os.path.abspath(BIN), program + EXE), *args]
+        if WINDOWS:
+            argv = [shutil.which(WINE_COMMAND[0]), *WINE_COMMAND[1:], *argv]
+        if before is not None:
+            argv = ["/bin/sh", "-c", 'printf "%s\\n" "$0"; exec "$@"', before, *argv]
+        return Terminal(self, argv, env={**self.scratch.environment(path), **(env or {})}, cwd=self.scratch.work)
+
     def assertRefused(self, run, out):
         """A value with a line break: said so on the error stream, no tool run, status 2."""
         self.assertEqual(run.out, out)
@@ -256,13 +267,18 @@ def free_port():
         return s.getsockname()[1]
 
 
+def debian_adb():
+    """The path of Debian's adb, before any other on PATH; None when it is not installed."""
+    return shutil.which("adb", path="/usr/bin:/usr/local/bin:" + os.environ.get("PATH", ""))
+
+
 class RealAdbServer:
     """Debian's adb server on a private port, started and killed by the test."""
 
     def __init__(self):
         if WINDOWS:
             raise unittest.SkipTest("Debian's adb is a Linux program; Windows programs under Wine cannot run it")
-        self.adb = shutil.which("adb", path="/usr/bin:/usr/local/bin:" + os.environ.get("PATH", ""))
+        self.adb = debian_adb()
         self.port = free_port()
         home = tempfile.mkdtemp(prefix="adbhome-")
         # TMPDIR too: the server writes its log there, which parallel servers must not share.

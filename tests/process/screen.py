@@ -9,12 +9,17 @@ except ImportError:  # Debian's python3-pyte, when the python3 running the tests
     import pyte
 
 
+def trimmed(rows):
+    """The rows without trailing blanks, and without the empty rows at the bottom."""
+    rows = [row.rstrip() for row in rows]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
 def screen_rows(screen):
-    """A pyte screen's rows, trailing blanks and empty rows at the bottom removed."""
-    lines = [line.rstrip() for line in screen.display]
-    while lines and not lines[-1]:
-        lines.pop()
-    return lines
+    """A pyte screen's rows, trimmed."""
+    return trimmed(screen.display)
 
 
 def shown(data, columns=80, rows=24):

@@ -8,8 +8,8 @@ import tempfile
 
 import unittest
 
-from expected import signing_start, signing_verdict
-from harness import SEP, WINDOWS, ProcessTest, marker
+from expected import CLOSE, CUT_SHORT, OPEN, signing_start, signing_verdict
+from harness import PAUSE, SEP, WINDOWS, ProcessTest, marker
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 APKSIGNER_JAR = os.environ.get("APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
@@ -39,6 +39,20 @@ def signing(package, output, name, ok=True):
             + signing_verdict(package, ok))
 
 
+def zipalign_refuses(name):
+    """What the stand-in zipalign says when the aligned copy is there already."""
+    return f"Output file '{received(aligned(name))}' exists\n"
+
+
+def transcript(body):
+    """A signing program's whole output around what its operation wrote."""
+    return OPEN + body + CLOSE + PAUSE
+
+
+# quillpush's whole output when it refuses its arguments.
+QUILLPUSH_CUT_SHORT = transcript(CUT_SHORT["quillpush"])
+
+
 # The Windows build's messages for the same failures under Wine, from the system's table in
 # the Chinese locale: an error the library makes itself (ENOTDIR) has the message of the Windows
 # error that says the same (ERROR_DIRECTORY). A folder where a file is to be removed ends in
@@ -63,6 +77,17 @@ def tree(root):
             with open(os.path.join(here, f), "rb") as fh:
                 found[prefix + f] = fh.read()
     return found
+
+
+def tree_of(files):
+    """What put() makes of files, as tree() lists it."""
+    listed = {}
+    for name, content in files.items():
+        parts = name.split("/")
+        for i in range(1, len(parts)):
+            listed["/".join(parts[:i]) + "/"] = None
+        listed[name] = content
+    return listed
 
 
 def link_real_tools(tools_dir, *names):

@@ -1,14 +1,10 @@
 import re
 import unittest
 
-from expected import CLOSE, OPEN, USAGES, airtether_message
+from expected import CLOSE, OPEN, USAGES, airtether_message, airtether_output
 from harness import PAUSE, ProcessTest, free_port, marker, not_found
 
 USAGE = USAGES["airtether"]
-
-
-def transcript(target, adb_said):
-    return OPEN + airtether_message(target) + adb_said + "\n" + CLOSE + PAUSE
 
 
 class Airtether(ProcessTest):
@@ -29,7 +25,7 @@ class Airtether(ProcessTest):
         for args, target in cases:
             with self.subTest(args=args):
                 self.assertRun(self.run_program("airtether", *args),
-                               transcript(target, marker("adb", "connect", target)))
+                               airtether_output(target, marker("adb", "connect", target)) + PAUSE)
 
     def test_too_few_arguments_print_usage(self):
         for args in ([], ["192.0.2.10:37"]):
@@ -39,10 +35,10 @@ class Airtether(ProcessTest):
 
     def test_failing_or_missing_adb_still_ends_normally(self):
         run = self.run_program("airtether", "192.0.2.10", ":37", env={"STANDIN_ADB_STATUS": "1"})
-        self.assertRun(run, transcript("192.0.2.10:37", marker("adb", "connect", "192.0.2.10:37")))
+        self.assertRun(run, airtether_output("192.0.2.10:37", marker("adb", "connect", "192.0.2.10:37")) + PAUSE)
         with self.fresh_scratch(tools=()):
             self.assertRun(self.run_program("airtether", "192.0.2.10", ":37"),
-                           transcript("192.0.2.10:37", ""), err=not_found("adb connect 192.0.2.10:37"))
+                           airtether_output("192.0.2.10:37", "") + PAUSE, err=not_found("adb connect 192.0.2.10:37"))
 
     def test_line_break_is_refused_before_the_message(self):
         for args in (["192.0.2.10\n", ":37"], ["192.0.2.10", ":\r37"]):

@@ -1,10 +1,9 @@
-import os
 import signal
 import termios
 import unittest
 
-from expected import conchline_title as named_title
-from harness import BIN, PAUSE, WINDOWS, ProcessTest, Terminal, marker, not_found
+from expected import CLEAR, POSIX_PAUSE, conchline_title as named_title
+from harness import PAUSE, WINDOWS, ProcessTest, marker, not_found
 
 TITLE = named_title(None)
 
@@ -45,15 +44,10 @@ class Conchline(ProcessTest):
         self.assertRefused(run, PAUSE)
 
 
-CLEAR = "\x1b[H\x1b[2J\x1b[3J"
-
-
 @unittest.skipIf(WINDOWS, "pseudo-terminals are POSIX")
 class ConchlineOnTerminal(ProcessTest):
     def start(self, *args):
-        env = {"PATH": self.scratch.tools, "LANG": "C.UTF-8", "STANDIN_ADB_READ_LINE": "1"}
-        return Terminal(self, [os.path.join(os.path.abspath(BIN), "conchline"), *args], env=env,
-                        cwd=self.scratch.work)
+        return self.terminal("conchline", *args, env={"STANDIN_ADB_READ_LINE": "1"})
 
     def end_pause(self, term, key="x", status=0):
         """One key, with no Enter after it, ends the pause."""
@@ -74,7 +68,7 @@ class ConchlineOnTerminal(ProcessTest):
                 term = self.start(*args)
                 term.read_until(marker("adb", *adb_args).replace("\n", "\r\n"))
                 term.type("ls /sdcard\r")
-                term.read_until("请按任意键继续. . . ")
+                term.read_until(POSIX_PAUSE)
                 self.end_pause(term)
                 # The terminal echoes the typed line; adb reads it without the line end.
                 self.assertEqual(term.transcript(),
@@ -85,7 +79,7 @@ class ConchlineOnTerminal(ProcessTest):
         term = self.start()
         term.read_until(marker("adb", "shell").replace("\n", "\r\n"))
         term.type("\x03")
-        term.read_until("请按任意键继续. . . ")
+        term.read_until(POSIX_PAUSE)
         self.end_pause(term)
         self.assertEqual(term.transcript(), CLEAR + TITLE + marker("adb", "shell") + "^C" + PAUSE)
 
@@ -93,10 +87,10 @@ class ConchlineOnTerminal(ProcessTest):
         term = self.start()
         term.read_until(marker("adb", "shell").replace("\n", "\r\n"))
         term.type("exit\r")
-        term.read_until("请按任意键继续. . . ")
+        term.read_until(POSIX_PAUSE)
         self.end_pause(term, key="\x03", status=-signal.SIGINT)
         self.assertEqual(term.transcript(), CLEAR + TITLE + marker("adb", "shell") + "exit\n"
-                         + "adb read: exit\n" + "请按任意键继续. . . ")
+                         + "adb read: exit\n" + POSIX_PAUSE)
 
 
 if __name__ == "__main__":

@@ -2,14 +2,8 @@
 import unittest
 
 from devicekit import DeviceProcessTest
-from expected import CLOSE, DAEMONKICK_DONE, DAEMONKICK_START, OPEN, airtether_message, conchline_title
+from expected import CLEAR, DAEMONKICK_DONE, DAEMONKICK_START, POSIX_PAUSE, airtether_output, conchline_title
 from harness import PAUSE
-
-CLEAR = "\x1b[H\x1b[2J\x1b[3J"
-
-
-def connecting(target, adb_said):
-    return OPEN + airtether_message(target) + adb_said + "\n" + CLOSE + PAUSE
 
 
 class AirtetherOnTheDevice(DeviceProcessTest):
@@ -22,7 +16,7 @@ class AirtetherOnTheDevice(DeviceProcessTest):
         ]
         for args, adb_said in cases:
             with self.subTest(args=args):
-                self.assertRun(self.run_real("airtether", *args), connecting(s, adb_said))
+                self.assertRun(self.run_real("airtether", *args), airtether_output(s, adb_said) + PAUSE)
         # "already connected" costs the device a second connection that the server drops again
         self.assertEqual(self.adb("devices").stdout, f"List of devices attached\n{s}\tdevice\n\n".encode())
         self.assertEqual(self.adb("-s", s, "shell", "getprop", "ro.product.model").stdout, b"Loopback 7\n")
@@ -48,7 +42,7 @@ class ConchlineOnTheDevice(DeviceProcessTest):
                 term.type_keys("getprop ro.product.model\r")
                 term.read_until("getprop ro.product.model\r\nLoopback 7\r\n" + prompt)
                 term.type_keys("exit\r")
-                term.read_until(PAUSE.rstrip("\n"))
+                term.read_until(POSIX_PAUSE)
                 self.assertTrue(term.running(), "the pause waits for a key")
                 term.type_keys("k")
                 self.assertEqual(term.finish(), 0)

@@ -2,18 +2,11 @@
 import unittest
 
 from devicekit import DeviceProcessTest, emudevice
-from expected import DEVPROBE_ROWS, devprobe_head, devprobe_tail
+from expected import DEVPROBE_ROWS, devprobe_report
 from harness import PAUSE
 
 # what the device runs for each query, in order
 COMMANDS = [" ".join(words) for _, _, words in DEVPROBE_ROWS]
-
-
-def report(serial, answers):
-    """devprobe's whole output: its own lines, the echoed labels and the device's answers."""
-    rows = "".join((plain if serial is None else named) + answer
-                   for (plain, named, _), answer in zip(DEVPROBE_ROWS, answers))
-    return devprobe_head(serial) + rows + devprobe_tail(serial) + PAUSE
 
 
 class DevprobeOnTheDevice(DeviceProcessTest):
@@ -29,7 +22,7 @@ class DevprobeOnTheDevice(DeviceProcessTest):
         for args, serial in (([], None), ([self.serial], self.serial)):
             with self.subTest(args=args):
                 mark = len(self.state.snapshot()["commands"])
-                self.assertRun(self.run_real("devprobe", *args), report(serial, answers))
+                self.assertRun(self.run_real("devprobe", *args), devprobe_report(serial, answers) + PAUSE)
                 self.assertEqual(self.state.snapshot()["commands"][mark:], COMMANDS,
                                  "every query reached the device, in order")
 

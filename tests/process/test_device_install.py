@@ -7,9 +7,9 @@ import subprocess
 import unittest
 
 import zipkit
-from devicekit import InstallOnTheDevice, emudevice, pushed
+from devicekit import InstallOnTheDevice, emudevice, pushed, pushing, skip_unless_posix
 from expected import CLOSE, OPEN, cargodrop_message
-from harness import PAUSE, WINDOWS
+from harness import PAUSE
 from signing_support import APKSIGNER_JAR
 
 ACCEPTED, NOT_APK, NO_CERTIFICATES = None, "INSTALL_PARSE_FAILED_NOT_APK", "INSTALL_PARSE_FAILED_NO_CERTIFICATES"
@@ -24,8 +24,7 @@ def refused(reason):
 
 class PackageCheck(unittest.TestCase):
     def setUp(self):
-        if WINDOWS:
-            self.skipTest("the emulated device is driven through POSIX builds only")
+        skip_unless_posix()
 
     def test_only_a_zip_with_a_signature_is_accepted(self):
         z = zipkit
@@ -98,24 +97,22 @@ class InstallChecksThroughThePrograms(InstallOnTheDevice):
             f.write("not a package\n")
         cases = [
             # package, the reason the device gives
-            ("sample.apk", "INSTALL_PARSE_FAILED_NO_CERTIFICATES"),
-            ("notes.apk", "INSTALL_PARSE_FAILED_NOT_APK"),
+            ("sample.apk", NO_CERTIFICATES),
+            ("notes.apk", NOT_APK),
         ]
         for package, reason in cases:
             with self.subTest(package=package):
                 run = self.run_real("cargodrop", package)
                 self.assertEqual((run.err, run.status), ("", 0))
                 self.assertRegex(run.out, r"\A" + re.escape(OPEN + cargodrop_message(package))
-                                 + re.escape("Performing Push Install\n") + re.escape(package)
-                                 + r": 1 file pushed, 0 skipped\. [^\n]*\n"
-                                 + refused(reason) + r"\n"
+                                 + pushing(package) + refused(reason) + r"\n"
                                  + re.escape(CLOSE + PAUSE) + r"\Z")
         self.assertEqual(self.state.snapshot()["installed"], [])
 
     def test_quillpush_installs_the_package_cargodrop_was_refused(self):
         self.material.put_into(self.scratch.work)
         refused_run = self.run_real("cargodrop", "sample.apk")
-        self.assertIn("INSTALL_PARSE_FAILED_NO_CERTIFICATES", refused_run.out)
+        self.assertIn(NO_CERTIFICATES, refused_run.out)
         run = self.run_real("quillpush", "sample.apk")
         self.assertEqual(run.status, 0, run.out + run.err)
         self.assertRegex(run.out, pushed("Dist/Signed.apk") + re.escape(CLOSE + PAUSE) + r"\Z")

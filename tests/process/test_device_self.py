@@ -9,8 +9,8 @@ import time
 import unittest
 
 import zipkit
-from devicekit import DeviceProcessTest, emudevice, skip_unless_ready
-from harness import WINDOWS, Terminal
+from devicekit import DeviceProcessTest, emudevice, skip_unless_posix, skip_unless_ready
+from harness import Terminal
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 A = emudevice
@@ -59,8 +59,7 @@ class RawHost:
 
 class DeviceWire(unittest.TestCase):
     def setUp(self):
-        if WINDOWS:
-            self.skipTest("the emulated device is driven through POSIX builds only")
+        skip_unless_posix()
         self.device = A.Device(lifetime=60).start()
         self.addCleanup(self.device.stop)
         self.host = RawHost(self.device.port)

@@ -4,6 +4,7 @@ import time
 import unittest
 
 from devicekit import DeviceProcessTest
+from expected import POSIX_PAUSE
 from screen import shown
 
 PROMPT = "loopback:/ $ "
@@ -99,7 +100,7 @@ class InteractiveShellInConchline(DeviceProcessTest):
         self.enter("ls /sdcard", "DCIM\r\nDownload\r\nMusic\r\nPictures\r\n" + PROMPT)
         self.enter("exit now", "/system/bin/sh: exit: now: bad number\r\n" + PROMPT)
         term.type("exit 3\r")
-        term.read_until("请按任意键继续. . . ")
+        term.read_until(POSIX_PAUSE)
         term.type("k")
         self.assertEqual(term.finish(), 0)
         self.assertEqual(self.state.snapshot()["commands"], ["ls /sdcard", "exit now", "exit 3"])

@@ -1,18 +1,15 @@
 import re
 import unittest
 
-from expected import DEVPROBE_ROWS as ROWS, devprobe_head, devprobe_tail
+from expected import DEVPROBE_ROWS as ROWS, devprobe_head, devprobe_report, devprobe_tail
 from harness import PAUSE, ProcessTest, marker, not_found
 
 
 def transcript(serial=None, adb_runs=True):
     """The whole output; serial None is the default form. Without adb only the labels show."""
-    if serial is None:
-        body = "".join(label + (marker("adb", "shell", *q) if adb_runs else "") for label, _, q in ROWS)
-    else:
-        body = "".join(label + (marker("adb", "-s", serial, "shell", *q) if adb_runs else "")
-                       for _, label, q in ROWS)
-    return devprobe_head(serial) + body + devprobe_tail(serial) + PAUSE
+    selector = [] if serial is None else ["-s", serial]
+    answers = [marker("adb", *selector, "shell", *q) if adb_runs else "" for _, _, q in ROWS]
+    return devprobe_report(serial, answers) + PAUSE
 
 
 class Devprobe(ProcessTest):

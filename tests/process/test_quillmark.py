@@ -3,14 +3,11 @@ import unittest
 
 from expected import CLOSE, OPEN, USAGES, line_break_refusal, signing_start, signing_verdict
 from harness import PAUSE, ProcessTest, not_found, put
-from signing_support import RealSigningTest, aligned, fs_error, java_run, received, signing, tree, zipalign_run
+from signing_support import (RealSigningTest, aligned, fs_error, java_run, received, signing, transcript, tree,
+                             zipalign_refuses)
 
 PACKAGE = b"package of this build"
 USAGE = USAGES["quillmark"]
-
-
-def transcript(body):
-    return OPEN + body + CLOSE + PAUSE
 
 
 class Quillmark(ProcessTest):
@@ -76,7 +73,7 @@ class Quillmark(ProcessTest):
         self.start({"align/demo.apk": PACKAGE})
         run = self.run_program("quillmark", "align/demo.apk", "out.apk")
         self.assertRun(run, transcript(signing("align/demo.apk", "out.apk", "demo.apk")),
-                       err=f"Output file '{received(aligned('demo.apk'))}' exists\n")
+                       err=zipalign_refuses("demo.apk"))
         self.assertEqual(self.after()["out.apk"], PACKAGE)
 
     def test_success_needs_both_the_sign_status_and_the_output_file(self):
@@ -88,8 +85,7 @@ class Quillmark(ProcessTest):
         for name, env, before in cases:
             with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, **before}):
                 run = self.run_program("quillmark", "demo.apk", "out.apk", env=env)
-                self.assertRun(run, transcript(signing_start("demo.apk") + zipalign_run("demo.apk", "demo.apk") +
-                                               "\n" + java_run("out.apk", "demo.apk") + signing_verdict("demo.apk", False)))
+                self.assertRun(run, transcript(signing("demo.apk", "out.apk", "demo.apk", ok=False)))
                 self.assertEqual(self.after(), {"demo.apk": PACKAGE, "Dist/": None, "align/": None,
                                                 "align/demo.apk": PACKAGE, **before})
 

@@ -4,9 +4,9 @@ import os
 import sys
 import unittest
 
-from expected import CLOSE, CUT_SHORT, OPEN, USAGES, line_break_refusal, quillpush_message, signing_start, signing_verdict
+from expected import CLOSE, OPEN, USAGES, line_break_refusal, quillpush_message, signing_start, signing_verdict
 from harness import PAUSE, SEP, ProcessTest, marker, put
-from signing_support import RealSigningTest, fs_error, signing, tree
+from signing_support import QUILLPUSH_CUT_SHORT, RealSigningTest, fs_error, signing, tree, tree_of
 
 PACKAGE = b"package of this build"
 SIGNED = "Dist" + SEP + "Signed.apk"
@@ -113,19 +113,8 @@ class Quillpush(ProcessTest):
         for args, err in cases:
             with self.subTest(args=args), self.fresh_scratch(files={"demo.apk": PACKAGE}):
                 run = self.run_program("quillpush", *args)
-                self.assertRun(run, OPEN + CUT_SHORT["quillpush"] + CLOSE + PAUSE, err=err, status=2)
+                self.assertRun(run, QUILLPUSH_CUT_SHORT, err=err, status=2)
                 self.assertEqual(self.after(), {"demo.apk": PACKAGE})
-
-
-def tree_of(files):
-    """What put() makes of files, as tree() lists it."""
-    listed = {}
-    for name, content in files.items():
-        parts = name.split("/")
-        for i in range(1, len(parts)):
-            listed["/".join(parts[:i]) + "/"] = None
-        listed[name] = content
-    return listed
 
 
 # Stands in for adb and the device: keeps the package it is asked to install, and its arguments.

@@ -9,26 +9,16 @@ import time
 import unittest
 import zipfile
 
-from expected import CLOSE, CUT_SHORT, OPEN, VERDICTS, scratch_refusal
+from expected import CLOSE, VERDICTS, scratch_refusal
 from harness import BIN, PAUSE, SEP, WINDOWS, ProcessTest, put
-from signing_support import RealSigningTest, received, signing, tree
+from signing_support import QUILLPUSH_CUT_SHORT, RealSigningTest, signing, transcript, tree, tree_of, zipalign_refuses
 
 PACKAGE = b"package of this build"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
-SIGNED = "Dist" + SEP + "Signed.apk"
 
 
 def native(path):
     return path.replace("/", SEP)
-
-
-def transcript(body):
-    return OPEN + body + CLOSE + PAUSE
-
-
-def zipalign_refuses(name):
-    """What the stand-in zipalign says when the aligned copy is there already."""
-    return f"Output file '{received('align' + SEP + name)}' exists\n"
 
 
 def mount(target, *options):
@@ -116,10 +106,7 @@ class EarlierOutputSurvivesAFailedSigning(ProcessTest):
             with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, **before}):
                 run = self.run_program("quillmark", "demo.apk", output, env=env)
                 self.assertRun(run, transcript(signing("demo.apk", output, "demo.apk", ok)), err=said)
-                expected = {"demo.apk": PACKAGE, "Dist/": None, **before}
-                for path in list(expected):
-                    for i in range(1, path.rstrip("/").count("/") + 1):
-                        expected.setdefault("/".join(path.split("/")[:i]) + "/", None)
+                expected = {"demo.apk": PACKAGE, "Dist/": None, **tree_of(before)}
                 if ok:
                     expected.update({output: PACKAGE, output + ".idsig": b"v4"})
                 else:
@@ -186,8 +173,7 @@ class QuillpushRefusesItsOwnScratchFile(ProcessTest):
                     os.link(self.scratch.path("Dist", "Signed.apk"), self.scratch.path("hard.apk"))
                     before = tree(self.scratch.work)
                     run = self.run_program("quillpush", *args)
-                    self.assertRun(run, OPEN + CUT_SHORT["quillpush"] + CLOSE + PAUSE,
-                                   err=scratch_refusal(package), status=2)
+                    self.assertRun(run, QUILLPUSH_CUT_SHORT, err=scratch_refusal(package), status=2)
                     self.assertEqual(tree(self.scratch.work), before)
 
     def test_refused_also_when_it_is_not_there(self):
@@ -195,7 +181,7 @@ class QuillpushRefusesItsOwnScratchFile(ProcessTest):
         for package in spellings:
             with self.subTest(package=package), self.fresh_scratch(files={"demo.apk": PACKAGE}):
                 run = self.run_program("quillpush", package)
-                self.assertRun(run, OPEN + CUT_SHORT["quillpush"] + CLOSE + PAUSE, err=scratch_refusal(package), status=2)
+                self.assertRun(run, QUILLPUSH_CUT_SHORT, err=scratch_refusal(package), status=2)
                 self.assertEqual(tree(self.scratch.work), {"demo.apk": PACKAGE})
 
     def test_other_files_in_dist_are_signed(self):
@@ -292,7 +278,7 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
         stdin.write(b"\n")
         stdin.seek(0)
         proc = subprocess.Popen([os.path.join(os.path.abspath(BIN), "quillmark"), package, output], cwd=self.scratch.work,
-                                env={"PATH": self.scratch.tools, "LANG": "C.UTF-8"}, stdin=stdin,
+                                env=self.scratch.environment(), stdin=stdin,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         deadline = time.monotonic() + 60
         while not (tool in group_members(proc.pid) and started()):

@@ -8,11 +8,11 @@ import termios
 import time
 import unittest
 
-from expected import CLOSE, CUT_SHORT, OPEN, USAGES, airtether_message, conchline_title
-from harness import BIN, EXE, PAUSE, WINDOWS, WINE_COMMAND, ProcessTest, Terminal, marker, wine_environment
+from expected import CLOSE, CUT_SHORT, OPEN, USAGES, airtether_output, conchline_title
+from harness import PAUSE, WINDOWS, WINE_COMMAND, ProcessTest, marker
 
 try:
-    from screen import Screen
+    from screen import Screen, trimmed
 except ImportError:
     Screen = None
 
@@ -31,10 +31,7 @@ def have_pseudo_terminal():
 
 def rows_of(text):
     """The rows that a transcript fills from the top of a clear screen."""
-    rows = [row.rstrip() for row in text.split("\n")]
-    while rows and not rows[-1]:
-        rows.pop()
-    return rows
+    return trimmed(text.split("\n"))
 
 
 class OnTerminal(ProcessTest):
@@ -57,13 +54,7 @@ class WindowsConsole(OnTerminal):
 
     def start(self, program, *args, env=None, before=None):
         """The program on a terminal of its own; `before` is text the terminal already shows."""
-        environment = wine_environment(self.scratch.tools)
-        environment["TERM"] = "xterm"
-        environment.update(env or {})
-        argv = [shutil.which(WINE_COMMAND[0]), *WINE_COMMAND[1:], os.path.join(os.path.abspath(BIN), program + EXE), *args]
-        if before is not None:
-            argv = ["/bin/sh", "-c", 'printf "%s\\n" "$0"; exec "$@"', before, *argv]
-        term = Terminal(self, argv, env=environment, cwd=self.scratch.work)
+        term = self.terminal(program, *args, env={"TERM": "xterm", **(env or {})}, before=before)
         return term, Screen(term)
 
     def end_pause(self, term, screen, status=0):
@@ -77,8 +68,7 @@ class WindowsConsole(OnTerminal):
     def test_the_programs_texts_read_as_chinese(self):
         term, screen = self.start("airtether", "192.0.2.10", ":5555")
         self.end_pause(term, screen)
-        self.assertEqual(screen.rows(), rows_of(OPEN + airtether_message(TARGET) + marker("adb", "connect", TARGET)
-                                                + "\n" + CLOSE + PAUSE))
+        self.assertEqual(screen.rows(), rows_of(airtether_output(TARGET, marker("adb", "connect", TARGET)) + PAUSE))
 
     def test_the_error_stream_reads_as_chinese_in_its_place(self):
         term, screen = self.start("cargodrop")
@@ -104,8 +94,7 @@ class WindowsConsole(OnTerminal):
         rows = screen.rows()
         self.assertEqual(sum(row.count("^C") for row in rows), 1, rows)
         rows = [row.replace("^C", "") for row in rows]
-        self.assertEqual(rows, rows_of(OPEN + airtether_message(TARGET) + marker("adb", "connect", TARGET)
-                                       + "\n" + CLOSE + PAUSE))
+        self.assertEqual(rows, rows_of(airtether_output(TARGET, marker("adb", "connect", TARGET)) + PAUSE))
 
 
 # A tool that leaves the terminal as a crashing adb shell does: raw, no echo, and then gone.
@@ -122,9 +111,7 @@ class TerminalMode(OnTerminal):
         os.chmod(adb, stat.S_IRWXU)
         for args, title in (([], conchline_title(None)), (["DEV01"], conchline_title("DEV01"))):
             with self.subTest(args=args):
-                term = Terminal(self, [os.path.join(os.path.abspath(BIN), "conchline"), *args],
-                                env={"PATH": self.scratch.tools + ":/usr/bin:/bin", "LANG": "C.UTF-8"},
-                                cwd=self.scratch.work)
+                term = self.terminal("conchline", *args, path=self.scratch.tools + ":/usr/bin:/bin")
                 screen = Screen(term)
                 screen.wait_for(PAUSE)
                 term.type_keys("x")
