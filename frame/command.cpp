@@ -1,20 +1,8 @@
-#include "command.hpp"
+#include "frame/command.hpp"
 
-#include "platform.hpp"
-#include "quoting.hpp"
+#include "frame/platform.hpp"
 
 namespace frame {
-
-std::string adb_command(const DeviceSelector& device, std::string_view subcommand) {
-    std::string line = "adb ";
-    if (device) {
-        line += "-s ";
-        line += quote_value(*device);
-        line += ' ';
-    }
-    line += subcommand;
-    return line;
-}
 
 int run_command(const std::string& line) { return platform::run_command_line(line); }
 

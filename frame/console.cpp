@@ -1,6 +1,6 @@
-#include "console.hpp"
+#include "frame/console.hpp"
 
-#include "platform.hpp"
+#include "frame/platform.hpp"
 
 namespace frame {
 

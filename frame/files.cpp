@@ -1,9 +1,9 @@
-#include "files.hpp"
+#include "frame/files.hpp"
 
 #include <filesystem>
 #include <optional>
 
-#include "platform.hpp"
+#include "frame/platform.hpp"
 
 namespace fs = std::filesystem;
 using frame::platform::file_path;

@@ -1,12 +1,13 @@
-#include "platform.hpp"
+#include "frame/platform.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <windows.h>
 
-#include "quoting.hpp"
 
+// The small platform services on Windows: console text as UTF-16, the system's messages,
+// paths and characters of the ANSI code page.
 namespace frame::platform {
 
 namespace {
@@ -27,13 +28,6 @@ std::string narrowed(std::wstring_view wide) {
     std::string narrow(static_cast<std::size_t>(narrow_size), '\0');
     WideCharToMultiByte(CP_ACP, 0, wide.data(), size, narrow.data(), narrow_size, nullptr, nullptr);
     return narrow;
-}
-
-// The console keeps Ctrl+C and Ctrl+Break for the tool that runs: the event reaches every
-// process on the console, and without a handler it would end the program too. A routine,
-// not SetConsoleCtrlHandler(NULL, TRUE), whose ignore flag the tools would inherit.
-BOOL WINAPI keep_for_tool(DWORD event) {
-    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
 
 // One standard stream. Text for a console is held here until the flush, as the C runtime
@@ -96,15 +90,6 @@ DWORD windows_error(std::error_code code) {
 
 }  // namespace
 
-// The handler is installed before the first tool and kept: the event comes on a thread of its
-// own, possibly after the tool has ended and system() has returned, so a handler removed after
-// each tool could still let the event end the program.
-int run_command_line(const std::string& line) {
-    static const BOOL keeping = SetConsoleCtrlHandler(keep_for_tool, TRUE);
-    (void)keeping;
-    return std::system(line.c_str());
-}
-
 void write_text(stream to, std::string_view text) {
     text_stream& s = stream_of(to);
     if (s.console)
@@ -146,14 +131,6 @@ std::filesystem::path file_path(const std::string& narrow) {
 std::size_t char_length(std::string_view text) {
     if (text.size() < 2 || !IsDBCSLeadByte(static_cast<unsigned char>(text[0]))) return 1;
     return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), 2, nullptr, 0) == 1 ? 2 : 1;
-}
-
-// The longest line cmd takes, in characters: it refuses a longer one, and Wine's can cut one or
-// run a tool with an argument nobody typed. The line is counted as written, each '%' in its
-// escaped form.
-bool line_fits(const std::string& line) {
-    constexpr std::size_t line_limit = 8191;
-    return counted_characters(line, char_length) <= line_limit;
 }
 
 bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -1,4 +1,4 @@
-#include "quoting.hpp"
+#include "frame/quoting.hpp"
 
 namespace frame {
 
@@ -9,7 +9,7 @@ constexpr std::string_view interpreter_specials = "&|<>()^%!\"";
 bool is_one_of(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
 // Double quotes around the value for the C runtime's argument rules.
-std::string quote_for_runtime(std::string_view value, CharLength char_length) {
+std::string quote_for_runtime(std::string_view value, char_length_fn char_length) {
     std::string out = "\"";
     std::size_t backslashes = 0;
     for_each_char(value, char_length, [&](std::size_t, std::string_view c) {
@@ -30,17 +30,11 @@ std::string quote_for_runtime(std::string_view value, CharLength char_length) {
 
 }  // namespace
 
-std::size_t counted_characters(std::string_view line, CharLength char_length) {
-    std::size_t count = 0;
-    for_each_char(line, char_length, [&](std::size_t, std::string_view) { ++count; });
-    return count;
-}
-
 bool holds_line_break(std::string_view value) {
     return value.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::string escape_for_interpreter(std::string_view quoted, CharLength char_length,
+std::string escape_for_interpreter(std::string_view quoted, char_length_fn char_length,
                                    std::string_view percent) {
     std::string out;
     for_each_char(quoted, char_length, [&](std::size_t, std::string_view c) {
@@ -54,7 +48,7 @@ std::string escape_for_interpreter(std::string_view quoted, CharLength char_leng
     return out;
 }
 
-std::string quote_value(std::string_view value, CharLength char_length, std::string_view percent) {
+std::string quote_value(std::string_view value, char_length_fn char_length, std::string_view percent) {
     if (holds_line_break(value))
         throw value_error("a value holds a carriage return or line feed");
     if (value.empty()) return "\"\"";

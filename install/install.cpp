@@ -1,31 +1,28 @@
-#include "install.hpp"
+#include "install/install.hpp"
 
-#include "command.hpp"
-#include "console.hpp"
-#include "quoting.hpp"
+#include "frame/adb_command.hpp"
+#include "frame/quoting.hpp"
 
 namespace install {
 
-std::string install_command(const frame::DeviceSelector& device, const std::string& package_path) {
-    return frame::adb_command(device, "install -t " + frame::quote_value(package_path));
-}
-
 namespace {
 
-void install_on(const frame::DeviceSelector& device, const std::string& package_path) {
-    std::string line = install_command(device, package_path);
-    frame::end_line();
-    frame::run_command(line);
+void install_on(frame::plan& run, const frame::device_selector& device, const std::string& package_path,
+                const std::vector<std::size_t>& carries) {
+    run.end_line();
+    run.run(frame::adb_command(device, "install -t " + frame::quote_value(package_path)), carries);
 }
 
 }  // namespace
 
-void install_on_default_device(const std::string& package_path) {
-    install_on(std::nullopt, package_path);
+void install_on_default_device(frame::plan& run, const std::string& package_path,
+                               const std::vector<std::size_t>& carries) {
+    install_on(run, std::nullopt, package_path, carries);
 }
 
-void install_on_named_device(const std::string& serial, const std::string& package_path) {
-    install_on(serial, package_path);
+void install_on_named_device(frame::plan& run, const std::string& serial, const std::string& package_path,
+                             const std::vector<std::size_t>& carries) {
+    install_on(run, serial, package_path, carries);
 }
 
 }  // namespace install

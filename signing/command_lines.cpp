@@ -1,10 +1,11 @@
 // The paths a signing run derives from its arguments, and the two command lines it runs.
-#include "signing.hpp"
+#include "signing/signing.hpp"
 
 #include <algorithm>
 
-#include "platform.hpp"
-#include "quoting.hpp"
+#include "frame/platform.hpp"
+#include "frame/quoting.hpp"
+#include "signing/names.hpp"
 
 namespace signing {
 
@@ -25,7 +26,7 @@ path_syntax native_path_syntax() {
     return {frame::platform::path_separator == '\\', frame::platform::char_length};
 }
 
-std::string package_file_name(std::string_view package_path, frame::CharLength char_length) {
+std::string package_file_name(std::string_view package_path, frame::char_length_fn char_length) {
     std::size_t start = drive_prefix_length(package_path);
     frame::for_each_char(package_path, char_length, [&](std::size_t at, std::string_view c) {
         if (is_separator(c, true)) start = at + 1;
@@ -34,7 +35,7 @@ std::string package_file_name(std::string_view package_path, frame::CharLength c
 }
 
 std::string aligned_copy(std::string_view package_path, const path_syntax& syntax) {
-    return std::string("align") + (syntax.windows ? '\\' : '/') +
+    return std::string(align_folder) + (syntax.windows ? '\\' : '/') +
            package_file_name(package_path, syntax.char_length);
 }
 
@@ -61,7 +62,7 @@ std::string output_folder(std::string_view output_path, const path_syntax& synta
     return std::string(output_path.substr(0, std::max(last_run, root_end)));
 }
 
-std::string quoted_form(std::string_view path, frame::CharLength char_length) {
+std::string quoted_form(std::string_view path, frame::char_length_fn char_length) {
     std::string quoted = "\"";
     bool live = false;
     frame::for_each_char(path, char_length, [&](std::size_t, std::string_view c) {
@@ -74,13 +75,13 @@ std::string quoted_form(std::string_view path, frame::CharLength char_length) {
 }
 
 std::string align_command(std::string_view package_path, std::string_view aligned,
-                          frame::CharLength char_length) {
+                          frame::char_length_fn char_length) {
     return "zipalign -v 4 " + frame::quote_value(package_path, char_length) + " " +
            quoted_form(aligned, char_length);
 }
 
 std::string sign_command(std::string_view output_path, std::string_view aligned,
-                         frame::CharLength char_length) {
+                         frame::char_length_fn char_length) {
     return "java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem --out " +
            frame::quote_value(output_path, char_length) + " " + quoted_form(aligned, char_length);
 }

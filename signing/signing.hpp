@@ -2,8 +2,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "quoting.hpp"
+#include "frame/characters.hpp"
+#include "frame/plan.hpp"
 
 // Aligning and signing an APK with the test key (testkey.pk8, testkey.x509.pem).
 namespace signing {
@@ -13,7 +15,7 @@ namespace signing {
 // a double-byte character from being taken for a separator or a quote.
 struct path_syntax {
     bool windows;
-    frame::CharLength char_length;
+    frame::char_length_fn char_length;
 };
 
 path_syntax native_path_syntax();
@@ -21,7 +23,7 @@ path_syntax native_path_syntax();
 // What follows the last '\' or '/' (both on every platform: the package may be named the
 // Windows way), or without one the path less a leading drive prefix. Empty when the path
 // ends in a separator.
-std::string package_file_name(std::string_view package_path, frame::CharLength char_length);
+std::string package_file_name(std::string_view package_path, frame::char_length_fn char_length);
 
 // The folder align joined with the package file name by the platform's separator.
 std::string aligned_copy(std::string_view package_path, const path_syntax& syntax);
@@ -32,26 +34,27 @@ std::string output_folder(std::string_view output_path, const path_syntax& synta
 
 // The aligned copy as both command lines carry it: in double quotes, with a backslash before
 // each backslash and quote, and carets when it holds '"', '%' or '!'.
-std::string quoted_form(std::string_view path, frame::CharLength char_length);
+std::string quoted_form(std::string_view path, frame::char_length_fn char_length);
 
 std::string align_command(std::string_view package_path, std::string_view aligned,
-                          frame::CharLength char_length);
+                          frame::char_length_fn char_length);
 std::string sign_command(std::string_view output_path, std::string_view aligned,
-                         frame::CharLength char_length);
+                         frame::char_length_fn char_length);
 
-// The two command lines of a signing run, the ones sign_package runs, so that a program can
-// check every line of its run before the first.
+// The two command lines of a signing run, composed in this one place.
 struct command_lines {
     std::string align;
     std::string sign;
 };
 command_lines signing_commands(std::string_view package_path, std::string_view output_path);
 
-// Aligns the package into align, signs it into the output path and says whether that
-// worked. Returns the output path on success, else empty text. An earlier file at the output
-// path and its .idsig survive a failed signing as they were, and a failed one leaves nothing
-// there; align is removed after a success unless the package or the output lies in it.
-// Throws frame::file_system_error when a file or folder operation fails.
-std::string sign_package(std::string package_path, std::string output_path);
+// Adds a signing to the plan: aligns the package into align, signs it into the output path
+// and says whether that worked. An earlier file at the output path and its .idsig survive a
+// failed signing as they were, and a failed one leaves nothing there; align is removed after
+// a success unless the package or the output lies in it. The file steps throw
+// frame::file_system_error when they fail. The lines carry the arguments at package_from
+// (both lines) and output_from (the sign line).
+void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
+                  const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from);
 
 }  // namespace signing

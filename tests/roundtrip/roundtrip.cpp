@@ -9,12 +9,12 @@
 #include <string_view>
 
 #include "code_pages.hpp"
-#include "command.hpp"
-#include "console.hpp"
-#include "quoting.hpp"
+#include "frame/command.hpp"
+#include "frame/console.hpp"
+#include "frame/quoting.hpp"
 
 int main(int argc, char** argv) {
-    frame::CharLength char_length = frame::platform::char_length;
+    frame::char_length_fn char_length = frame::platform::char_length;
     std::string_view percent = frame::platform::escaped_percent;
     for (int i = 1; i < argc; ++i) {
         std::string_view option = argv[i];

@@ -16,8 +16,8 @@
 #include <thread>  // with std::chrono::seconds; <chrono> itself holds a µ that code page 936 lacks
 #include <vector>
 
-#include "platform.hpp"
-#include "quoting.hpp"
+#include "frame/platform.hpp"
+#include "frame/quoting.hpp"
 
 namespace {
 

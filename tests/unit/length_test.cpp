@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "program.hpp"
-#include "quoting.hpp"
+#include "frame/plan.hpp"
 
 namespace {
 
-// The message of check_lengths for these arguments and one line carrying them joined.
+// The refusal that checking a plan gives for these arguments, with a short line and a line
+// carrying them joined; empty when the plan passes.
 std::string refusal(const std::vector<std::string>& values, const std::vector<std::size_t>& carries) {
     std::vector<std::string> storage{"prog"};
     storage.insert(storage.end(), values.begin(), values.end());
@@ -17,21 +17,23 @@ std::string refusal(const std::vector<std::string>& values, const std::vector<st
     const frame::arguments args(static_cast<int>(argv.size()), argv.data());
     std::string joined;
     for (const std::string& v : values) joined += v;
+    frame::plan run;
+    run.write_line("text is never measured");
+    run.run("adb shell echo ok", carries);
+    run.run("adb connect " + frame::quote_value(joined), carries);
     try {
-        frame::check_lengths(args, {{"adb shell echo ok", carries}, {"adb connect " + frame::quote_value(joined), carries}});
+        frame::check(run, args);
     } catch (const frame::value_error& e) {
         return e.what();
     }
     return "";
 }
 
-std::string too_long(int position) {
-    return "错误: 第" + std::to_string(position) + "个参数太长，命令解释器无法把它完整交给工具；没有运行任何命令。";
-}
+std::string too_long(std::size_t position) { return frame::too_long_refusal(position).what(); }
 
 }  // namespace
 
-TEST(CheckLengths, NamesTheLongestArgumentOfTheLineTooLong) {
+TEST(CheckPlan, NamesTheLongestArgumentOfTheLineTooLong) {
     // 200,000 characters is past the limit of every platform, 100 within all.
     const std::string long_part(100000, 'a'), short_part(100, 'b');
     EXPECT_EQ(refusal({short_part, short_part}, {1, 2}), "");
@@ -39,4 +41,9 @@ TEST(CheckLengths, NamesTheLongestArgumentOfTheLineTooLong) {
     EXPECT_EQ(refusal({short_part, long_part + long_part}, {1, 2}), too_long(2));
     EXPECT_EQ(refusal({long_part, long_part}, {1, 2}), too_long(1));  // the first of equals
     EXPECT_EQ(refusal({short_part, long_part, long_part + "a"}, {1, 2, 3}), too_long(3));
+}
+
+TEST(CheckPlan, RefusalsAreWholeSentences) {
+    EXPECT_STREQ(frame::too_long_refusal(2).what(),
+                 "错误: 第2个参数太长，命令解释器无法把它完整交给工具；没有运行任何命令。");
 }

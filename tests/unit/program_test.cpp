@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "program.hpp"
-#include "quoting.hpp"
+#include "frame/arguments.hpp"
 
 using strings = std::vector<std::string>;
 
@@ -14,7 +13,7 @@ namespace {
 // What choose_form gave, or which error it raised: "too few", or the number of the argument
 // that a line-break error names.
 struct outcome {
-    frame::DeviceSelector device;
+    frame::device_selector device;
     strings values;
     std::string error;
     bool operator==(const outcome&) const = default;
@@ -38,18 +37,17 @@ outcome choose(strings given, std::size_t n) {
     } catch (const frame::too_few_arguments&) {
         return {std::nullopt, {}, "too few"};
     } catch (const frame::value_error& e) {
-        const std::string what = e.what();
-        const std::size_t at = what.find("第");
-        const std::size_t end = what.find("个参数");
-        if (at == std::string::npos || end == std::string::npos) return {std::nullopt, {}, what};
-        return {std::nullopt, {}, "argument " + what.substr(at + 3, end - at - 3)};
+        for (std::size_t position = 1; position <= given.size(); ++position)
+            if (e.what() == std::string(frame::line_break_refusal(position).what()))
+                return {std::nullopt, {}, "argument " + std::to_string(position)};
+        return {std::nullopt, {}, e.what()};
     }
 }
 
 }  // namespace
 
 TEST(ChooseForm, CountAndValuesTable) {
-    const frame::DeviceSelector named_dev01 = std::string("DEV01");
+    const frame::device_selector named_dev01 = std::string("DEV01");
     struct Case {
         strings given;
         std::size_t n;

@@ -3,9 +3,9 @@
 #include <random>
 
 #include "code_pages.hpp"
-#include "command.hpp"
-#include "interpreter_support.hpp"
-#include "quoting.hpp"
+#include "frame/adb_command.hpp"
+#include "command_language_support.hpp"
+#include "frame/quoting.hpp"
 
 using frame::quote_value;
 using namespace test_support;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "code_pages.hpp"
-#include "interpreter_support.hpp"
-#include "signing.hpp"
+#include "command_language_support.hpp"
+#include "signing/signing.hpp"
 
 using namespace test_support;
 

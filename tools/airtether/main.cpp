@@ -1,23 +1,16 @@
 // airtether: asks adb to connect to a device over the network. The target is argument 1
 // followed directly by argument 2, so the caller decides where the separator goes.
-#include "command.hpp"
-#include "console.hpp"
-#include "program.hpp"
-#include "quoting.hpp"
-
 #include <string>
+
+#include "frame/program.hpp"
 
 namespace {
 
 // The joined text is one value: quoting the parts apart could split the target.
-std::string connect_command(const std::string& target) {
-    return "adb connect " + frame::quote_value(target);
-}
-
-void connect_to_device(const std::string& target) {
-    frame::write_line("\n尝试连接到" + target + "中(注意:可能不适用于Android11及以上的设备)......\n");
-    frame::run_command(connect_command(target));
-    frame::end_line();
+void connect_to_device(frame::plan& run, const std::string& target) {
+    run.write_line("\n尝试连接到" + target + "中(注意:可能不适用于Android11及以上的设备)......\n");
+    run.run(frame::adb_command(std::nullopt, "connect " + frame::quote_value(target)), {1, 2});
+    run.end_line();
 }
 
 }  // namespace
@@ -29,8 +22,8 @@ int main(int argc, char** argv) {
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const std::string first_part = args[1];
         const std::string second_part = args[2];
-        const std::string target = first_part + second_part;
-        frame::check_lengths(args, {{connect_command(target), {1, 2}}});
-        connect_to_device(target);
+        frame::plan run;
+        connect_to_device(run, first_part + second_part);
+        return run;
     });
 }

@@ -2,36 +2,33 @@
 // serial, in a cleared console; the pause keeps the window open however the shell ended.
 #include <string>
 
-#include "command.hpp"
-#include "console.hpp"
-#include "program.hpp"
+#include "frame/program.hpp"
 
 namespace {
 
-void shell_on_default_device() {
-    frame::write_line("ADB Shell\n(输入exit退出)");
-    frame::run_command("adb shell");
+void shell_on_default_device(frame::plan& run) {
+    run.write_line("ADB Shell\n(输入exit退出)");
+    run.run(frame::adb_command(std::nullopt, "shell"));
 }
 
-void shell_on_named_device(const std::string& serial, const std::string& line) {
-    frame::write_line("\"" + serial + "\"的Shell\n(输入exit退出)");
-    frame::run_command(line);
+void shell_on_named_device(frame::plan& run, const frame::form& form) {
+    const std::string line = frame::adb_command(form.device, "shell");
+    run.write_line("\"" + *form.device + "\"的Shell\n(输入exit退出)");
+    run.run(line, form.positions());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{.banners = false, .pause = true, .usage = {}};
+    // Cleared first: nothing that was on the console before may stay above the title.
+    const frame::program_shape shape{.clear_screen = true, .pause = true};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        // Nothing that was on the console before may stay above the title.
-        frame::clear_console();
         const frame::form form = frame::choose_form(args, 0);
+        frame::plan run;
         if (!form.device)
-            shell_on_default_device();
-        else {
-            const std::string line = frame::adb_command(form.device, "shell");
-            frame::check_lengths(args, {{line, form.positions()}});
-            shell_on_named_device(*form.device, line);
-        }
+            shell_on_default_device(run);
+        else
+            shell_on_named_device(run, form);
+        return run;
     });
 }

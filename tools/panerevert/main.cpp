@@ -1,35 +1,31 @@
 // panerevert: resets the display size (wm size reset) of the default device or of a named one.
 #include <string>
 
-#include "command.hpp"
-#include "console.hpp"
-#include "program.hpp"
+#include "frame/program.hpp"
 
 namespace {
 
 // The default form says what it does first; the named form reports after the command.
-void reset_size_on_default_device() {
-    frame::write_line("\n重置设备分辨率。");
-    frame::run_command(frame::adb_command(std::nullopt, "shell wm size reset"));
+void reset_size_on_default_device(frame::plan& run) {
+    run.write_line("\n重置设备分辨率。");
+    run.run(frame::adb_command(std::nullopt, "shell wm size reset"));
 }
 
-void reset_size_on_named_device(const std::string& serial, const std::string& line) {
-    frame::run_command(line);
-    frame::write_line("\n重置设备\"" + serial + "\"的分辨率。\n");
+void reset_size_on_named_device(frame::plan& run, const frame::form& form) {
+    run.run(frame::adb_command(form.device, "shell wm size reset"), form.positions());
+    run.write_line("\n重置设备\"" + *form.device + "\"的分辨率。\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{.banners = false, .pause = false, .usage = {}};
-    return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
+    return frame::run_program({}, argc, argv, [](const frame::arguments& args) {
         const frame::form form = frame::choose_form(args, 0);
+        frame::plan run;
         if (!form.device)
-            reset_size_on_default_device();
-        else {
-            const std::string line = frame::adb_command(form.device, "shell wm size reset");
-            frame::check_lengths(args, {{line, form.positions()}});
-            reset_size_on_named_device(*form.device, line);
-        }
+            reset_size_on_default_device(run);
+        else
+            reset_size_on_named_device(run, form);
+        return run;
     });
 }

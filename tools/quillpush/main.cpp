@@ -1,20 +1,20 @@
 // quillpush: signs an APK with the test key and installs the signed package on the default
 // device or on the device with the given serial.
-#include "console.hpp"
-#include "files.hpp"
-#include "install.hpp"
-#include "platform.hpp"
-#include "program.hpp"
-#include "quoting.hpp"
-#include "signing.hpp"
+#include <string>
+
+#include "frame/files.hpp"
+#include "frame/program.hpp"
+#include "install/install.hpp"
+#include "signing/names.hpp"
+#include "signing/signing.hpp"
 
 namespace {
 
-const std::string signed_package = std::string("Dist") + frame::platform::path_separator + "Signed.apk";
+const std::string signed_package = signing::signed_package();
 
 // The signed package is quillpush's own scratch file, and apksigner writes its v4 signature
 // beside it. Removed before signing too, so that a failed signing cannot install an old one.
-void remove_signed_package() {
+void remove_signed_package(const frame::line_statuses&) {
     frame::remove_file(signed_package);
     frame::remove_file(signed_package + ".idsig");
 }
@@ -26,40 +26,41 @@ void refuse_scratch_file(const std::string& package) {
                                  "\"是本程序自己的临时文件，签名前后都会被删除；没有运行任何命令。");
 }
 
-void sign_and_install_on_default_device(const std::string& package) {
-    frame::write(package + "\"。");
-    remove_signed_package();
-    signing::sign_package(package, signed_package);
-    install::install_on_default_device(signed_package);
-    remove_signed_package();
+// Everything but the install line, which the form chooses.
+void sign_into_scratch(frame::plan& run, const frame::form& form) {
+    run.step(remove_signed_package);
+    signing::sign_package(run, form.values[0], signed_package, {form.value_position(0)}, {});
 }
 
-void sign_and_install_on_named_device(const std::string& serial, const std::string& package) {
-    frame::write(package + "\"到指定设备\"" + serial + "\"。");
-    remove_signed_package();
-    signing::sign_package(package, signed_package);
-    install::install_on_named_device(serial, signed_package);
-    remove_signed_package();
+void sign_and_install_on_default_device(frame::plan& run, const frame::form& form) {
+    run.write(form.values[0] + "\"。");
+    sign_into_scratch(run, form);
+    install::install_on_default_device(run, signed_package, form.device_position());
+    run.step(remove_signed_package);
+}
+
+void sign_and_install_on_named_device(frame::plan& run, const frame::form& form) {
+    run.write(form.values[0] + "\"到指定设备\"" + *form.device + "\"。");
+    sign_into_scratch(run, form);
+    install::install_on_named_device(run, *form.device, signed_package, form.device_position());
+    run.step(remove_signed_package);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{
-        .banners = true, .pause = true, .usage = "用法: quillpush [设备序列号] <APK路径>"};
+    const frame::program_shape shape{.banners = true,
+                                     .pause = true,
+                                     .preface = "\n开始签名并安装\"",
+                                     .usage = "用法: quillpush [设备序列号] <APK路径>"};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        frame::write("\n开始签名并安装\"");
         const frame::form form = frame::choose_form(args, 1);
-        const std::size_t package = form.positions().back();
-        const signing::command_lines lines = signing::signing_commands(form.values[0], signed_package);
-        frame::check_lengths(args, {{lines.align, {package}},
-                                    {lines.sign, {package}},
-                                    {install::install_command(form.device, signed_package),
-                                     form.device ? std::vector<std::size_t>{1} : std::vector<std::size_t>{}}});
-        refuse_scratch_file(form.values[0]);
+        frame::plan run;
         if (!form.device)
-            sign_and_install_on_default_device(form.values[0]);
+            sign_and_install_on_default_device(run, form);
         else
-            sign_and_install_on_named_device(*form.device, form.values[0]);
+            sign_and_install_on_named_device(run, form);
+        refuse_scratch_file(form.values[0]);
+        return run;
     });
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// An earlier output set aside while the tools run, so that a signing never costs the user
+// the file they had.
+namespace signing {
+
+// The file steps of a set-aside, so that a test can make any one of them fail.
+struct file_steps {
+    std::function<bool(const std::string&)> entry_exists;  // without following a link
+    std::function<bool(const std::string&)> is_folder;
+    std::function<void(const std::string&, const std::string&)> rename;
+    std::function<void(const std::string&)> remove;  // a file that is not there is no error
+};
+
+// The frame's steps on the real file system.
+file_steps real_file_steps();
+
+// path.previous, or path.previous-2 and on when that name is taken: never over anything,
+// such as a copy that a run which did not end left behind.
+std::string set_aside_name(const std::string& path, const std::function<bool(const std::string&)>& taken);
+
+// The output path and its .idsig while the tools run. apksigner truncates an earlier file
+// before it writes, so whatever is there is renamed to a fresh name in the same folder
+// first: after a success the copies are deleted, after a failure what the run left is
+// removed and the copies are renamed back. At every moment each earlier file is either at
+// its own path or at its copy's name.
+class earlier_output {
+public:
+    // Throws frame::file_system_error after putting back what it had already moved.
+    earlier_output(const std::string& output, file_steps steps);
+
+    // After a success.
+    void drop();
+
+    // After a failure: the earlier entries as they were, or nothing where nothing was.
+    // Each entry is tried even when one fails; the first error is the one reported, with
+    // the names under which earlier files still wait.
+    void put_back();
+
+private:
+    struct entry {
+        std::string path;
+        std::string copy;  // empty when nothing was there
+        bool folder;       // a folder there is not the sign tool's to replace, nor ours to move
+    };
+
+    file_steps steps_;
+    std::vector<entry> entries_;
+};
+
+}  // namespace signing

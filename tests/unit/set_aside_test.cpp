@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "frame/files.hpp"
+#include "signing/set_aside.hpp"
+
+namespace {
+
+// A file system of plain files in memory whose rename or remove number fail_at fails.
+struct fake_disk {
+    std::map<std::string, std::string> files;
+    int calls = 0;
+    int fail_at = -1;
+
+    void step(const std::string& operation, const std::string& path) {
+        if (calls++ == fail_at)
+            throw frame::file_system_error(operation, path, std::make_error_code(std::errc::device_or_resource_busy));
+    }
+
+    signing::file_steps steps() {
+        return {[this](const std::string& p) { return files.count(p) > 0; },
+                [](const std::string&) { return false; },
+                [this](const std::string& from, const std::string& to) {
+                    step("rename", from);
+                    files[to] = files.at(from);
+                    files.erase(from);
+                },
+                [this](const std::string& p) {
+                    step("remove", p);
+                    files.erase(p);
+                }};
+    }
+};
+
+}  // namespace
+
+TEST(SetAsideName, NeverOverAnything) {
+    const auto taken_of = [](std::set<std::string> names) {
+        return [names](const std::string& n) { return names.count(n) > 0; };
+    };
+    EXPECT_EQ(signing::set_aside_name("out.apk", taken_of({})), "out.apk.previous");
+    EXPECT_EQ(signing::set_aside_name("out.apk", taken_of({"out.apk.previous"})), "out.apk.previous-2");
+    EXPECT_EQ(signing::set_aside_name("out.apk", taken_of({"out.apk.previous", "out.apk.previous-2"})),
+              "out.apk.previous-3");
+}
+
+TEST(EarlierOutput, SetAsideTakesAFreeNameAndDropRemovesOnlyTheCopies) {
+    fake_disk disk;
+    disk.files = {{"out.apk", "old"}, {"out.apk.previous", "older"}};
+    signing::earlier_output earlier("out.apk", disk.steps());
+    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{"out.apk.previous", "older"},
+                                                              {"out.apk.previous-2", "old"}}));
+    disk.files["out.apk"] = "signed";
+    earlier.drop();
+    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{"out.apk", "signed"}, {"out.apk.previous", "older"}}));
+}
+
+// A failed signing with a failure injected at each file step in turn, from the set-aside to
+// the put-back: afterwards every earlier file is at its own path as it was, or the error
+// names each path under which one waits.
+TEST(EarlierOutput, AFailureAtAnyStepLeavesNothingAsideUnnamed) {
+    const std::map<std::string, std::string> before{{"out.apk", "old"}, {"out.apk.idsig", "old sig"}};
+    for (int fail_at = 0;; ++fail_at) {
+        fake_disk disk;
+        disk.files = before;
+        disk.fail_at = fail_at;
+        std::optional<std::string> error;
+        try {
+            signing::earlier_output earlier("out.apk", disk.steps());
+            disk.files["out.apk"] = "half written";  // what the failed tools left
+            earlier.put_back();
+        } catch (const frame::file_system_error& e) {
+            error = e.what();
+        }
+        if (!error) {
+            EXPECT_EQ(disk.files, before);
+            ASSERT_GT(fail_at, 3) << "a failure that was injected went unreported";
+            break;
+        }
+        for (const auto& [path, content] : before) {
+            if (disk.files.count(path) && disk.files[path] == content) continue;
+            bool named = false;
+            for (const auto& [at, held] : disk.files)
+                if (held == content && error->find("\"" + at + "\"") != std::string::npos) named = true;
+            EXPECT_TRUE(named) << "step " << fail_at << ": " << path << " not named in: " << *error;
+        }
+    }
+}
