@@ -35,4 +35,14 @@ int run_program(const program_shape& shape, int argc, char** argv,
     return status;
 }
 
+int run_device_program(const program_shape& shape, int argc, char** argv, std::size_t n,
+                       form_steps on_default, form_steps on_named) {
+    return run_program(shape, argc, argv, [&](const arguments& args) {
+        const form chosen = choose_form(args, n);
+        plan run;
+        (chosen.device ? on_named : on_default)(run, chosen);
+        return run;
+    });
+}
+
 }  // namespace frame

@@ -23,4 +23,12 @@ struct program_shape {
 int run_program(const program_shape& shape, int argc, char** argv,
                 const std::function<plan(const arguments&)>& compose);
 
+// Adds the steps of one form to the plan.
+using form_steps = void (*)(plan& run, const form& chosen);
+
+// run_program for a program with a default and a named form: exactly n arguments compose
+// on_default, more compose on_named (choose_form).
+int run_device_program(const program_shape& shape, int argc, char** argv, std::size_t n,
+                       form_steps on_default, form_steps on_named);
+
 }  // namespace frame

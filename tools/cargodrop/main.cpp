@@ -25,13 +25,5 @@ int main(int argc, char** argv) {
                                      .pause = true,
                                      .preface = "\n开始安装\"",
                                      .usage = "用法: cargodrop [设备序列号] <APK路径>"};
-    return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        const frame::form form = frame::choose_form(args, 1);
-        frame::plan run;
-        if (!form.device)
-            drop_on_default_device(run, form);
-        else
-            drop_on_named_device(run, form);
-        return run;
-    });
+    return frame::run_device_program(shape, argc, argv, 1, drop_on_default_device, drop_on_named_device);
 }

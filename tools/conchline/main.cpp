@@ -6,7 +6,7 @@
 
 namespace {
 
-void shell_on_default_device(frame::plan& run) {
+void shell_on_default_device(frame::plan& run, const frame::form&) {
     run.write_line("ADB Shell\n(输入exit退出)");
     run.run(frame::adb_command(std::nullopt, "shell"));
 }
@@ -22,13 +22,5 @@ void shell_on_named_device(frame::plan& run, const frame::form& form) {
 int main(int argc, char** argv) {
     // Cleared first: nothing that was on the console before may stay above the title.
     const frame::program_shape shape{.clear_screen = true, .pause = true};
-    return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        const frame::form form = frame::choose_form(args, 0);
-        frame::plan run;
-        if (!form.device)
-            shell_on_default_device(run);
-        else
-            shell_on_named_device(run, form);
-        return run;
-    });
+    return frame::run_device_program(shape, argc, argv, 0, shell_on_default_device, shell_on_named_device);
 }

@@ -50,13 +50,5 @@ void report_on_named_device(frame::plan& run, const frame::form& form) {
 
 int main(int argc, char** argv) {
     const frame::program_shape shape{.pause = true};
-    return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        const frame::form form = frame::choose_form(args, 0);
-        frame::plan run;
-        if (!form.device)
-            report_on_default_device(run, form);
-        else
-            report_on_named_device(run, form);
-        return run;
-    });
+    return frame::run_device_program(shape, argc, argv, 0, report_on_default_device, report_on_named_device);
 }

@@ -28,13 +28,5 @@ void activate_on_named_device(frame::plan& run, const frame::form& form) {
 int main(int argc, char** argv) {
     const frame::program_shape shape{
         .banners = true, .pause = true, .usage = "用法: keyswitch [设备序列号] <输入法ID>"};
-    return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        const frame::form form = frame::choose_form(args, 1);
-        frame::plan run;
-        if (!form.device)
-            activate_on_default_device(run, form);
-        else
-            activate_on_named_device(run, form);
-        return run;
-    });
+    return frame::run_device_program(shape, argc, argv, 1, activate_on_default_device, activate_on_named_device);
 }

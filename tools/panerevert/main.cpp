@@ -6,7 +6,7 @@
 namespace {
 
 // The default form says what it does first; the named form reports after the command.
-void reset_size_on_default_device(frame::plan& run) {
+void reset_size_on_default_device(frame::plan& run, const frame::form&) {
     run.write_line("\n重置设备分辨率。");
     run.run(frame::adb_command(std::nullopt, "shell wm size reset"));
 }
@@ -19,13 +19,5 @@ void reset_size_on_named_device(frame::plan& run, const frame::form& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return frame::run_program({}, argc, argv, [](const frame::arguments& args) {
-        const frame::form form = frame::choose_form(args, 0);
-        frame::plan run;
-        if (!form.device)
-            reset_size_on_default_device(run);
-        else
-            reset_size_on_named_device(run, form);
-        return run;
-    });
+    return frame::run_device_program({}, argc, argv, 0, reset_size_on_default_device, reset_size_on_named_device);
 }

@@ -29,13 +29,5 @@ void set_size_on_named_device(frame::plan& run, const frame::form& form) {
 
 int main(int argc, char** argv) {
     const frame::program_shape shape{.usage = "用法: paneset [设备序列号] <宽> <高>"};
-    return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        const frame::form form = frame::choose_form(args, 2);
-        frame::plan run;
-        if (!form.device)
-            set_size_on_default_device(run, form);
-        else
-            set_size_on_named_device(run, form);
-        return run;
-    });
+    return frame::run_device_program(shape, argc, argv, 2, set_size_on_default_device, set_size_on_named_device);
 }

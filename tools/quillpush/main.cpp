@@ -26,8 +26,9 @@ void refuse_scratch_file(const std::string& package) {
                                  "\"是本程序自己的临时文件，签名前后都会被删除；没有运行任何命令。");
 }
 
-// Everything but the install line, which the form chooses.
+// Everything before the install line, which the form chooses.
 void sign_into_scratch(frame::plan& run, const frame::form& form) {
+    refuse_scratch_file(form.values[0]);
     run.step(remove_signed_package);
     signing::sign_package(run, form.values[0], signed_package, {form.value_position(0)}, {});
 }
@@ -53,14 +54,6 @@ int main(int argc, char** argv) {
                                      .pause = true,
                                      .preface = "\n开始签名并安装\"",
                                      .usage = "用法: quillpush [设备序列号] <APK路径>"};
-    return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        const frame::form form = frame::choose_form(args, 1);
-        frame::plan run;
-        if (!form.device)
-            sign_and_install_on_default_device(run, form);
-        else
-            sign_and_install_on_named_device(run, form);
-        refuse_scratch_file(form.values[0]);
-        return run;
-    });
+    return frame::run_device_program(shape, argc, argv, 1, sign_and_install_on_default_device,
+                                     sign_and_install_on_named_device);
 }

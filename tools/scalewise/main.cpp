@@ -33,13 +33,5 @@ void set_density_on_named_device(frame::plan& run, const frame::form& form) {
 
 int main(int argc, char** argv) {
     const frame::program_shape shape{.usage = "用法: scalewise [设备序列号] <DPI数值|reset>"};
-    return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        const frame::form form = frame::choose_form(args, 1);
-        frame::plan run;
-        if (!form.device)
-            set_density_on_default_device(run, form);
-        else
-            set_density_on_named_device(run, form);
-        return run;
-    });
+    return frame::run_device_program(shape, argc, argv, 1, set_density_on_default_device, set_density_on_named_device);
 }
