@@ -1,7 +1,9 @@
 #include "frame/files.hpp"
 
 #include <filesystem>
+#include <algorithm>
 #include <optional>
+#include <set>
 
 #include "frame/platform.hpp"
 
@@ -113,6 +115,24 @@ bool same_file(const std::string& a, const std::string& b) {
     if (fs::equivalent(file_path(a), file_path(b), ec)) return true;
     const std::optional<fs::path> pa = resolved(a), pb = resolved(b);
     return pa && pb && begins_with(*pa, *pb) && begins_with(*pb, *pa);
+}
+
+void lock_folders(const std::vector<std::string>& folders, const std::function<void()>& on_wait) {
+    static std::set<fs::path> held;
+    std::vector<fs::path> full;
+    for (const std::string& folder : folders)
+        if (const std::optional<fs::path> path = resolved(folder)) full.push_back(*path);
+    std::sort(full.begin(), full.end());
+    bool waited = false;
+    for (const fs::path& path : full) {
+        if (held.count(path)) continue;
+        if (!platform::lock_folder(path, false)) {
+            if (!waited) on_wait();
+            waited = true;
+            platform::lock_folder(path, true);
+        }
+        held.insert(path);
+    }
 }
 
 }  // namespace frame

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
+#include <functional>
 
 // Folder and file steps on narrow paths; each failure names its operation.
 namespace frame {
@@ -38,5 +40,10 @@ bool lies_inside(const std::string& path, const std::string& folder);
 // Whether both name one file: the same file on disk (through any link), or, where nothing
 // is there yet, the same resolved path.
 bool same_file(const std::string& a, const std::string& b);
+
+// Takes the exclusive locks of these folders for the rest of the run (a folder locked before
+// stays locked), in one order, by full path, so that two runs never wait for each other in a
+// circle. Calls on_wait once before it waits for another process.
+void lock_folders(const std::vector<std::string>& folders, const std::function<void()>& on_wait);
 
 }  // namespace frame

@@ -51,6 +51,12 @@ private:
     std::vector<command_line> lines_;
 };
 
+// A signal that arrived while the run held it: the run stops, puts back what it set aside,
+// and the program then ends as the signal asks.
+struct interrupted {
+    int signal_number;
+};
+
 // The refusal of an argument that makes a line too long for the interpreter.
 value_error too_long_refusal(std::size_t position);
 

@@ -54,4 +54,26 @@ bool line_fits(const std::string& line);
 // Whether two components of a path name the same entry: on Windows regardless of case.
 bool same_name(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// At the start of every program. On POSIX a tool's status is always read (SIGCHLD as the
+// system sets it, whatever the caller ignored) and a write to a closed pipe fails instead of
+// ending the program (SIGPIPE ignored; the tools get it back).
+void prepare_process();
+
+// While signals are held, those that would end the program between two tools (on POSIX
+// SIGINT, SIGHUP and SIGTERM, where the caller did not ignore them) are noted and do not end
+// it; SIGINT is let go, as a Ctrl+C during a tool is. release_signals puts them back and gives
+// a noted SIGHUP or SIGTERM, else 0. Nothing to hold on Windows, whose console control
+// handler already keeps the program going.
+void hold_signals();
+int held_signal();  // the noted SIGHUP or SIGTERM so far, else 0
+int release_signals();
+// Ends the program as the signal asks, after the streams are flushed.
+[[noreturn]] void end_by_signal(int signal_number);
+
+// Takes the exclusive lock of a folder for this process, held until it ends and never
+// inherited by the tools: on POSIX flock on the folder, on Windows a named mutex for its full
+// path. Without wait, false when another process holds it. A folder that cannot be locked
+// (not there, not readable) counts as locked: there is nothing to wait for.
+bool lock_folder(const std::filesystem::path& full_path, bool wait);
+
 }  // namespace frame::platform

@@ -1,6 +1,12 @@
 #include "frame/platform.hpp"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 // The small platform services on POSIX: the C library's streams and messages, paths as they
 // are, one byte a character (no UTF-8 byte hides an ASCII byte).
@@ -9,6 +15,14 @@ namespace frame::platform {
 namespace {
 
 std::FILE* file_of(stream to) { return to == stream::out ? stdout : stderr; }
+
+constexpr int held[] = {SIGINT, SIGHUP, SIGTERM};
+struct sigaction held_before[std::size(held)];
+volatile std::sig_atomic_t noted = 0;
+
+void note(int signal_number) {
+    if (signal_number != SIGINT) noted = signal_number;
+}
 
 }  // namespace
 
@@ -25,5 +39,51 @@ std::filesystem::path file_path(const std::string& narrow) { return narrow; }
 std::size_t char_length(std::string_view) { return 1; }
 
 bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) { return a == b; }
+
+void prepare_process() {
+    std::signal(SIGCHLD, SIG_DFL);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void hold_signals() {
+    struct sigaction noting {};
+    noting.sa_handler = note;
+    sigemptyset(&noting.sa_mask);
+    for (std::size_t i = 0; i < std::size(held); ++i) {
+        sigaction(held[i], nullptr, &held_before[i]);
+        if (held_before[i].sa_handler != SIG_IGN) sigaction(held[i], &noting, nullptr);
+    }
+}
+
+int held_signal() { return noted; }
+
+int release_signals() {
+    for (std::size_t i = 0; i < std::size(held); ++i) sigaction(held[i], &held_before[i], nullptr);
+    const int signal_number = noted;
+    noted = 0;
+    return signal_number;
+}
+
+void end_by_signal(int signal_number) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    std::_Exit(128 + signal_number);
+}
+
+// The descriptor stays open, and so locked, until the process ends; close-on-exec keeps it
+// from the tools.
+bool lock_folder(const std::filesystem::path& full_path, bool wait) {
+    const int fd = open(full_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    int result;
+    while ((result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) < 0 && errno == EINTR) {
+    }
+    if (result == 0) return true;
+    const bool busy = errno == EWOULDBLOCK;
+    close(fd);
+    return !busy;
+}
 
 }  // namespace frame::platform

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cwchar>
 #include <windows.h>
 
 
@@ -135,6 +137,41 @@ std::size_t char_length(std::string_view text) {
 
 bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+void prepare_process() {}
+
+void hold_signals() {}
+
+int held_signal() { return 0; }
+
+int release_signals() { return 0; }
+
+void end_by_signal(int signal_number) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(128 + signal_number);
+}
+
+// A mutex named for the folder's full path, without regard to case; object names cannot hold
+// a backslash nor be as long as a path, so the name carries a hash of it. The handle is not
+// inherited and is closed, the mutex abandoned, when the process ends.
+bool lock_folder(const std::filesystem::path& full_path, bool wait) {
+    std::wstring key = full_path.wstring();
+    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (wchar_t c : key) {
+        hash ^= static_cast<std::uint16_t>(c);
+        hash *= 1099511628211ull;
+    }
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\android-console-suite-%016llx", static_cast<unsigned long long>(hash));
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (!mutex) return true;
+    const DWORD result = WaitForSingleObject(mutex, wait ? INFINITE : 0);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return true;
+    CloseHandle(mutex);
+    return result != WAIT_TIMEOUT;
 }
 
 }  // namespace frame::platform

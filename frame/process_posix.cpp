@@ -181,13 +181,15 @@ int start_tool(const std::vector<std::string>& args) {
     if (pid == 0) {
         if (saved_int.sa_handler != SIG_IGN) signal(SIGINT, SIG_DFL);
         if (saved_quit.sa_handler != SIG_IGN) signal(SIGQUIT, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);  // ignored by the program, not by its tools
         execv(path.c_str(), argv.data());
         if (::write(STDERR_FILENO, failure_line.data(), failure_line.size()) < 0) _exit(127);
         _exit(127);
     }
     int status = 0;
+    pid_t waited = -1;
     if (pid > 0) {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
     }
     mode.restore();
@@ -198,6 +200,7 @@ int start_tool(const std::vector<std::string>& args) {
         write_error(failure);
         return 127;
     }
+    if (waited != pid) return 1;  // a status that cannot be read is no success
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 1;

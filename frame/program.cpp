@@ -3,11 +3,13 @@
 #include "frame/command.hpp"
 #include "frame/console.hpp"
 #include "frame/files.hpp"
+#include "frame/platform.hpp"
 
 namespace frame {
 
 int run_program(const program_shape& shape, int argc, char** argv,
                 const std::function<plan(const arguments&)>& compose) {
+    platform::prepare_process();
     if (shape.clear_screen) clear_console();
     if (shape.banners) write_opening_banner();
     write(shape.preface);
@@ -29,6 +31,8 @@ int run_program(const program_shape& shape, int argc, char** argv,
         if (line_open()) end_line();
         write_error_line(e.what());
         status = 1;
+    } catch (const interrupted& e) {
+        platform::end_by_signal(e.signal_number);
     }
     if (shape.banners) write_closing_banner();
     if (shape.pause) pause_console();

@@ -1,9 +1,5 @@
 #include "signing/set_aside.hpp"
 
-#include <optional>
-
-#include "frame/files.hpp"
-
 namespace signing {
 
 file_steps real_file_steps() {
@@ -16,29 +12,31 @@ std::string set_aside_name(const std::string& path, const std::function<bool(con
     return name;
 }
 
-earlier_output::earlier_output(const std::string& output, file_steps steps) : steps_(std::move(steps)) {
-    for (const std::string& path : {output, output + ".idsig"}) {
+void earlier_output::set_aside(const std::string& path) {
+    try {
         entry e{path, "", steps_.is_folder(path)};
-        try {
-            if (!e.folder && steps_.entry_exists(path)) {
-                e.copy = set_aside_name(path, steps_.entry_exists);
-                steps_.rename(path, e.copy);
-            }
-        } catch (const frame::file_system_error&) {
-            put_back();
-            throw;
+        if (!e.folder && steps_.entry_exists(path)) {
+            e.copy = set_aside_name(path, steps_.entry_exists);
+            steps_.rename(path, e.copy);
         }
         entries_.push_back(e);
+    } catch (const frame::file_system_error& error) {
+        const std::string waiting = put_back_what_can();
+        if (!waiting.empty()) throw frame::file_system_error(error, "；签名前的文件在" + waiting);
+        throw;
     }
 }
 
+// The entries are forgotten first: a copy that cannot be removed must not bring back the
+// earlier file over the new one.
 void earlier_output::drop() {
-    for (const entry& e : entries_)
+    const std::vector<entry> dropped = std::move(entries_);
+    entries_.clear();
+    for (const entry& e : dropped)
         if (!e.copy.empty()) steps_.remove(e.copy);
 }
 
-void earlier_output::put_back() {
-    std::optional<frame::file_system_error> first;
+std::string earlier_output::put_back_each(std::optional<frame::file_system_error>& first) {
     std::string waiting;
     for (const entry& e : entries_) {
         if (e.folder) continue;
@@ -50,8 +48,20 @@ void earlier_output::put_back() {
             if (!e.copy.empty() && steps_.entry_exists(e.copy)) waiting += " \"" + e.copy + "\"";
         }
     }
+    entries_.clear();
+    return waiting;
+}
+
+void earlier_output::put_back() {
+    std::optional<frame::file_system_error> first;
+    const std::string waiting = put_back_each(first);
     if (first && !waiting.empty()) throw frame::file_system_error(*first, "；签名前的文件在" + waiting);
     if (first) throw *first;
+}
+
+std::string earlier_output::put_back_what_can() {
+    std::optional<frame::file_system_error> first;
+    return put_back_each(first);
 }
 
 }  // namespace signing

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "frame/files.hpp"
 
 // An earlier output set aside while the tools run, so that a signing never costs the user
 // the file they had.
@@ -30,8 +33,11 @@ std::string set_aside_name(const std::string& path, const std::function<bool(con
 // its own path or at its copy's name.
 class earlier_output {
 public:
-    // Throws frame::file_system_error after putting back what it had already moved.
-    earlier_output(const std::string& output, file_steps steps);
+    explicit earlier_output(file_steps steps) : steps_(std::move(steps)) {}
+
+    // Sets aside what is at path. Throws frame::file_system_error after putting back
+    // everything it had set aside.
+    void set_aside(const std::string& path);
 
     // After a success.
     void drop();
@@ -41,12 +47,19 @@ public:
     // the names under which earlier files still wait.
     void put_back();
 
+    // The same, for a signing that ends on an error of its own: returns the names under
+    // which earlier files still wait (" \"out.apk.previous\""), empty when all are back.
+    std::string put_back_what_can();
+
 private:
     struct entry {
         std::string path;
         std::string copy;  // empty when nothing was there
         bool folder;       // a folder there is not the sign tool's to replace, nor ours to move
     };
+
+    // Puts back what it can; the first error and the names under which earlier files wait.
+    std::string put_back_each(std::optional<frame::file_system_error>& first);
 
     file_steps steps_;
     std::vector<entry> entries_;

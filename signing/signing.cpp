@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <system_error>
 
 #include "frame/console.hpp"
@@ -28,53 +27,132 @@ void remove_leftover_copy(const std::string& aligned, const std::string& package
     frame::remove_file(aligned);
 }
 
+// What one signing holds from its first file step to its verdict: the earlier output set
+// aside, and the signals that would end the program before that is back. Whatever leaves the
+// signing (its verdict, a file-system error at any step, a signal) puts the earlier files
+// back first, or names where they wait.
+class guard {
+public:
+    earlier_output earlier{real_file_steps()};
+
+    void begin() {
+        frame::platform::hold_signals();
+        holding_ = true;
+    }
+
+    // Between the tools: a signal that would have ended the program ends the signing.
+    void stop_if_signalled() {
+        if (const int signal_number = frame::platform::held_signal()) throw frame::interrupted{signal_number};
+    }
+
+    // After the verdict: a signal held meanwhile now ends the program.
+    void end() {
+        if (!holding_) return;
+        holding_ = false;
+        if (const int signal_number = frame::platform::release_signals()) throw frame::interrupted{signal_number};
+    }
+
+    // Runs a step of the signing; on any error the earlier files come back before it goes on.
+    template <typename Step>
+    frame::plan::step_fn guarded(Step step) {
+        return [this, step](const frame::line_statuses& statuses) {
+            try {
+                step(statuses);
+            } catch (const frame::file_system_error& error) {
+                const std::string waiting = abandon();
+                if (!waiting.empty()) throw frame::file_system_error(error, "；签名前的文件在" + waiting);
+                throw;
+            } catch (...) {
+                abandon();
+                throw;
+            }
+        };
+    }
+
+private:
+    std::string abandon() {
+        const std::string waiting = earlier.put_back_what_can();
+        if (holding_) frame::platform::release_signals();
+        holding_ = false;
+        return waiting;
+    }
+
+    bool holding_ = false;
+};
+
 }  // namespace
+
+namespace {
+
+void lock_with_folder(const std::string& folder) {
+    std::vector<std::string> folders{"."};
+    if (!folder.empty() && frame::path_exists(folder)) folders.push_back(folder);
+    frame::lock_folders(folders, [] { frame::write_error_line("等待同一文件夹中的另一个签名结束…"); });
+}
+
+}  // namespace
+
+// An output folder that is not there yet is locked once the signing has made it: it cannot
+// be the current directory of another run, so the order of the locks cannot matter then.
+void lock_scratch(frame::plan& run, const std::string& output_path) {
+    const std::string folder = output_folder(output_path, native_path_syntax());
+    run.step([folder](const frame::line_statuses&) { lock_with_folder(folder); });
+}
 
 void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
                   const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from) {
     const path_syntax syntax = native_path_syntax();
     const std::string aligned = aligned_copy(package_path, syntax);
-    const std::string folder = output_folder(output_path, syntax);
     const command_lines lines = signing_commands(package_path, output_path);
     const std::string success_line = "\n" + package_path + " --签名成功! \n";
     const std::string failure_line = "\n" + package_path + " --签名失败! \n";
+    const std::string folder = output_folder(output_path, syntax);
+    const std::vector<std::string> earlier_paths{output_path, output_path + ".idsig"};
     std::vector<std::size_t> sign_from = package_from;
     sign_from.insert(sign_from.end(), output_from.begin(), output_from.end());
-    // Set aside by the steps before and between the lines, put back or dropped by the verdict.
-    auto earlier = std::make_shared<std::optional<earlier_output>>();
+    auto held = std::make_shared<guard>();
 
     run.write_line("\n开始签名\"" + package_path + "\"。");
-    run.step([=](const frame::line_statuses&) {
+    lock_scratch(run, output_path);
+    run.step(held->guarded([=](const frame::line_statuses&) {
+        held->begin();
         frame::create_folder(std::string(align_folder));
         if (!frame::path_exists(std::string(dist_folder))) frame::create_folder(std::string(dist_folder));
         if (!folder.empty() && !frame::path_exists(folder)) frame::create_folder(folder);
+        lock_with_folder(folder);
         // Set aside before zipalign, which may write the output path itself when that is the
-        // aligned copy; only the package must stay where it is until zipalign has read it.
-        if (!frame::same_file(output_path, package_path)) earlier->emplace(output_path, real_file_steps());
+        // aligned copy; the package stays where it is until zipalign has read it.
+        for (const std::string& path : earlier_paths)
+            if (!frame::same_file(path, package_path)) held->earlier.set_aside(path);
         remove_leftover_copy(aligned, package_path);
-    });
-    run.run(lines.align, package_from);
+    }));
+    const std::size_t align = run.run(lines.align, package_from);
     run.end_line();
-    run.step([=](const frame::line_statuses&) {
-        if (!*earlier) earlier->emplace(output_path, real_file_steps());
-    });
+    run.step(held->guarded([=](const frame::line_statuses&) {
+        held->stop_if_signalled();
+        for (const std::string& path : earlier_paths)
+            if (frame::same_file(path, package_path)) held->earlier.set_aside(path);
+    }));
     const std::size_t sign = run.run(lines.sign, sign_from);
-    run.step([=](const frame::line_statuses& statuses) {
-        // A file kept at the output path from before must not pass for a signing that failed.
-        const bool signed_now = statuses[sign] == 0 && frame::path_exists(output_path);
+    run.step(held->guarded([=](const frame::line_statuses& statuses) {
+        held->stop_if_signalled();
+        // A file kept at the output path from before must not pass for a signing that failed,
+        // nor an unaligned package for a signed one.
+        const bool signed_now = statuses[align] == 0 && statuses[sign] == 0 && frame::path_exists(output_path);
         frame::write("\n");
         if (!signed_now) {
             frame::write_line(failure_line);
-            (*earlier)->put_back();
-            return;
+            held->earlier.put_back();
+        } else {
+            frame::write_line(success_line);
+            held->earlier.drop();
         }
-        frame::write_line(success_line);
-        (*earlier)->drop();
+        held->end();
         // The user's own files may lie in align: the package, or the output itself.
         const std::string scratch(align_folder);
-        if (!frame::lies_inside(package_path, scratch) && !frame::lies_inside(output_path, scratch))
+        if (signed_now && !frame::lies_inside(package_path, scratch) && !frame::lies_inside(output_path, scratch))
             frame::remove_tree(scratch);
-    });
+    }));
 }
 
 }  // namespace signing

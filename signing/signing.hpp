@@ -48,6 +48,12 @@ struct command_lines {
 };
 command_lines signing_commands(std::string_view package_path, std::string_view output_path);
 
+// Adds to the plan the step that takes the locks of the current directory's scratch and of
+// the output path's folder, for the rest of the run: one signing at a time in a folder, and a
+// second run says so and waits. Part of sign_package; a program that touches the scratch
+// before it signs takes them first.
+void lock_scratch(frame::plan& run, const std::string& output_path);
+
 // Adds a signing to the plan: aligns the package into align, signs it into the output path
 // and says whether that worked. An earlier file at the output path and its .idsig survive a
 // failed signing as they were, and a failed one leaves nothing there; align is removed after

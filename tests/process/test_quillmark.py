@@ -70,11 +70,13 @@ class Quillmark(ProcessTest):
                     self.assertEqual(files["out.apk"], PACKAGE)
 
     def test_a_package_inside_align_is_not_taken_for_a_leftover(self):
+        # Not removed as a leftover copy; zipalign then refuses to write over it, and a
+        # package that was not aligned is not a signed one.
         self.start({"align/demo.apk": PACKAGE})
         run = self.run_program("quillmark", "align/demo.apk", "out.apk")
-        self.assertRun(run, transcript(signing("align/demo.apk", "out.apk", "demo.apk")),
+        self.assertRun(run, transcript(signing("align/demo.apk", "out.apk", "demo.apk", ok=False)),
                        err=zipalign_refuses("demo.apk"))
-        self.assertEqual(self.after()["out.apk"], PACKAGE)
+        self.assertEqual(self.after(), {"align/": None, "align/demo.apk": PACKAGE, "Dist/": None})
 
     def test_success_needs_both_the_sign_status_and_the_output_file(self):
         cases = [

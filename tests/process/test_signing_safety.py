@@ -49,31 +49,34 @@ class AlignIsKeptWhenItHoldsTheUsersFiles(ProcessTest):
              {"apks/demo.apk": PACKAGE, "align/old.txt": b"x"}, False, None),
         ]
         for name, package, output, before, found, kept in cases:
+            # zipalign refusing to write over the package is a failed signing, align kept whole.
             with self.subTest(name), self.fresh_scratch(files=before):
                 run = self.run_program("quillmark", package, output)
-                self.assertRun(run, transcript(signing(package, output, "demo.apk")),
+                self.assertRun(run, transcript(signing(package, output, "demo.apk", ok=not found)),
                                err=zipalign_refuses("demo.apk") if found else "")
                 files = tree(self.scratch.work)
                 for path, content in before.items():
                     if kept is not None or not path.startswith("align/"):
                         self.assertEqual(files.get(path), content, path)
-                self.assertEqual(files.get(output.replace(SEP, "/")), PACKAGE)
+                self.assertEqual(files.get(output.replace(SEP, "/")), None if found else PACKAGE)
                 in_align = {k: v for k, v in files.items() if k.startswith("align/") and k != "align/"}
                 self.assertEqual(("align/" in files, in_align), (kept is not None, kept or {}))
 
     def test_a_link_into_align_counts_as_inside(self):
         cases = [
-            # package, output
-            ("apks/demo.apk", "out.apk"),
-            ("demo.apk", "signed/out.apk"),
+            # package, output, signed (zipalign refuses to write over a package it reads)
+            ("apks/demo.apk", "out.apk", False),
+            ("demo.apk", "signed/out.apk", True),
         ]
-        for package, output in cases:
+        for package, output, signed in cases:
             with self.subTest(package=package, output=output), \
                     self.fresh_scratch(files={"demo.apk": PACKAGE, "align/demo.apk": PACKAGE}):
                 for link in ("apks", "signed"):
                     os.symlink("align", self.scratch.path(link))
                 run = self.run_program("quillmark", package, output)
-                self.assertIn(VERDICTS[True], run.out)
+                self.assertIn(VERDICTS[signed], run.out)
+                if not signed:
+                    output = package
                 for path in (package, output):
                     with open(self.scratch.path(path), "rb") as f:
                         self.assertEqual(f.read(), PACKAGE, path)
@@ -345,7 +348,6 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
         cases = [
             # name, package, output
             ("output inside align", "sample.apk", "align/out.apk"),
-            ("package inside align", "align/sample.apk", "out.apk"),
             ("output at the aligned copy's path", "sample.apk", "align/sample.apk"),
         ]
         for name, package, output in cases:
@@ -359,6 +361,16 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
                     self.assertEqual(f.read(), original)
                 status, digest, said = self.material.verify(self.scratch.path(output))
                 self.assertEqual((status, digest), (0, self.material.certificate_digest), said)
+
+    def test_a_package_zipalign_cannot_align_is_not_signed(self):
+        # Inside align, the package is at its own aligned copy's path: zipalign refuses, and
+        # the unaligned package must not pass for signed.
+        with self.fresh_scratch(files={"align/": None, "out.apk": b"earlier"}):
+            os.replace(self.scratch.path("sample.apk"), self.scratch.path("align/sample.apk"))
+            run = self.run_program("quillmark", "align/sample.apk", "out.apk")
+            self.assertIn("align/sample.apk" + VERDICTS[False] + "\n", run.out, run.err)
+            with open(self.scratch.path("out.apk"), "rb") as f:
+                self.assertEqual(f.read(), b"earlier")
 
     def test_quillpush_refuses_its_own_scratch_file(self):
         put(self.scratch.work, {"Dist/": None})
