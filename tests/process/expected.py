@@ -14,6 +14,15 @@ USAGES = {
     "airtether": "用法: airtether <目标前半部分> <目标后半部分>\n例如: airtether 192.0.2.10 :5555\n",
 }
 
+def device_word(value):
+    """A value as one word for the device's shell, as the programs put it into an adb shell line:
+    single-quoted when it holds a character outside the safe set, else as typed."""
+    safe = set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@%+=:,./_-")
+    if all(c in safe for c in value):
+        return value
+    return "'" + value.replace("'", "'\\''") + "'"
+
+
 # What a program writes instead of running anything when an argument cannot reach its tool.
 def line_break_refusal(position):
     return f"错误: 第{position}个参数含有回车或换行符，命令解释器无法把它交给工具；没有运行任何命令。\n"

@@ -1,6 +1,6 @@
 import unittest
 
-from expected import CLOSE, OPEN, USAGES, keyswitch_message
+from expected import CLOSE, OPEN, USAGES, device_word, keyswitch_message
 from harness import PAUSE, ProcessTest, marker, not_found
 
 USAGE = USAGES["keyswitch"]
@@ -8,8 +8,9 @@ USAGE = USAGES["keyswitch"]
 
 def transcript(serial, identifier, adb_runs=True):
     selector = [] if serial is None else ["-s", serial]
-    enable = marker("adb", *selector, "shell", "ime", "enable", identifier) if adb_runs else ""
-    set_ = marker("adb", *selector, "shell", "ime", "set", identifier) if adb_runs else ""
+    word = device_word(identifier)
+    enable = marker("adb", *selector, "shell", "ime", "enable", word) if adb_runs else ""
+    set_ = marker("adb", *selector, "shell", "ime", "set", word) if adb_runs else ""
     return OPEN + keyswitch_message(serial, identifier) + enable + "\n" + set_ + CLOSE + PAUSE
 
 

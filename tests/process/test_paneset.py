@@ -1,6 +1,6 @@
 import unittest
 
-from expected import USAGES, paneset_message as message
+from expected import USAGES, device_word, paneset_message as message
 from harness import ProcessTest, marker, not_found
 
 USAGE = USAGES["paneset"]
@@ -28,7 +28,7 @@ class Paneset(ProcessTest):
         ]
         for args, serial, width, height, size in cases:
             with self.subTest(args=args):
-                expected = marker("adb", *selector(serial), "shell", "wm", "size", size)
+                expected = marker("adb", *selector(serial), "shell", "wm", "size", device_word(size))
                 expected += message(serial, width, height)
                 self.assertRun(self.run_program("paneset", *args), expected)
 

@@ -1,13 +1,13 @@
 import unittest
 
-from expected import USAGES, scalewise_message as message
+from expected import USAGES, device_word, scalewise_message as message
 from harness import ProcessTest, marker, not_found
 
 USAGE = USAGES["scalewise"]
 
 
 def adb_args(serial, value):
-    return ([] if serial is None else ["-s", serial]) + ["shell", "wm", "density", value]
+    return ([] if serial is None else ["-s", serial]) + ["shell", "wm", "density", device_word(value)]
 
 
 class Scalewise(ProcessTest):
@@ -18,8 +18,8 @@ class Scalewise(ProcessTest):
             (["reset"], "adb shell wm density reset", None, "reset", True),
             (["RESET"], "adb shell wm density RESET", None, "RESET", False),
             (["Reset"], "adb shell wm density Reset", None, "Reset", False),
-            (["reset "], "adb shell wm density \"reset \"", None, "reset ", False),
-            ([" reset"], "adb shell wm density \" reset\"", None, " reset", False),
+            (["reset "], "adb shell wm density \"'reset '\"", None, "reset ", False),
+            ([" reset"], "adb shell wm density \"' reset'\"", None, " reset", False),
             (["DEV01"], "adb shell wm density DEV01", None, "DEV01", False),
             (["abc"], "adb shell wm density abc", None, "abc", False),
             ([""], "adb shell wm density \"\"", None, "", False),
@@ -28,8 +28,8 @@ class Scalewise(ProcessTest):
             (["DEV01", "RESET"], "adb -s DEV01 shell wm density RESET", "DEV01", "RESET", False),
             (["S", "V", "X"], "adb -s S shell wm density V", "S", "V", False),
             (["S", "V", "line\nbreak"], "adb -s S shell wm density V", "S", "V", False),
-            (["my dev", "3&2"], "adb -s \"my dev\" shell wm density \"3&2\"", "my dev", "3&2", False),
-            (["a\"b", "c d\\"], "adb -s ^\"a\\^\"b^\" shell wm density \"c d\\\\\"", "a\"b", "c d\\", False),
+            (["my dev", "3&2"], "adb -s \"my dev\" shell wm density \"'3&2'\"", "my dev", "3&2", False),
+            (["a\"b", "c d\\"], "adb -s ^\"a\\^\"b^\" shell wm density \"'c d\\'\"", "a\"b", "c d\\", False),
             (["", "reset"], "adb -s \"\" shell wm density reset", "", "reset", True),
         ]
         for args, line, serial, value, reset in cases:

@@ -185,3 +185,21 @@ TEST(AdbCommand, DeviceSelector) {
     EXPECT_EQ(frame::adb_command(std::string("my dev"), "shell"), "adb -s \"my dev\" shell");
     EXPECT_EQ(frame::adb_command(std::string(""), "wm size reset"), "adb -s \"\" wm size reset");
 }
+
+TEST(DeviceShellWord, OrdinaryValuesStandAsTypedOthersAreSingleQuoted) {
+    struct Case {
+        std::string value, word;
+    } cases[] = {
+        {"320", "320"},
+        {"reset", "reset"},
+        {"540x960", "540x960"},
+        {"com.example.ime/.Service", "com.example.ime/.Service"},
+        {"a@b%c+d=e:f,g.h/i_j-k", "a@b%c+d=e:f,g.h/i_j-k"},
+        {"", ""},
+        {"320; echo INJECTED", "'320; echo INJECTED'"},
+        {"$(reboot)", "'$(reboot)'"},
+        {"it's", "'it'\\''s'"},
+        {"中文", "'中文'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(frame::device_shell_word(c.value), c.word) << c.value;
+}
