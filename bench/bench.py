@@ -46,7 +46,7 @@ def sign_steps(package, output, aligned):
     return [
         say(signing_start(package)),
         "mkdir -p align Dist",
-        f"zipalign -v 4 {package} \"{aligned}\"",
+        f"zipalign -p -v 4 {package} \"{aligned}\"",
         "echo",
         f"java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem --out {output} \"{aligned}\"",
         f"if [ -e {output} ]; then {say(signing_verdict(package, True))}; rm -rf align; "
@@ -55,7 +55,7 @@ def sign_steps(package, output, aligned):
 
 
 def sign_floor(package, output, aligned):
-    return [["zipalign", "-v", "4", package, aligned],
+    return [["zipalign", "-p", "-v", "4", package, aligned],
             ["java", "-jar", "apksigner.jar", "sign", "--key", "testkey.pk8", "--cert", "testkey.x509.pem",
              "--out", output, aligned]]
 
@@ -138,7 +138,7 @@ def real_tools_case(work):
                    capture_output=True)
     shutil.copy("/usr/share/java/apksigner.jar", os.path.join(work, "apksigner.jar"))
     name = "quillmark (real tools)"
-    floor = [["zipalign", "-f", "-v", "4", "demo.apk", "floor-aligned.apk"],
+    floor = [["zipalign", "-f", "-p", "-v", "4", "demo.apk", "floor-aligned.apk"],
              ["java", "-jar", "apksigner.jar", "sign", "--key", "testkey.pk8", "--cert", "testkey.x509.pem",
               "--out", "floor-out.apk", "floor-aligned.apk"]]
     text = script(say(OPEN), *sign_steps("demo.apk", "script-out.apk", "align/demo.apk"), say(CLOSE), pause())

@@ -76,7 +76,7 @@ std::string quoted_form(std::string_view path, frame::char_length_fn char_length
 
 std::string align_command(std::string_view package_path, std::string_view aligned,
                           frame::char_length_fn char_length) {
-    return "zipalign -v 4 " + frame::quote_value(package_path, char_length) + " " +
+    return "zipalign -p -v 4 " + frame::quote_value(package_path, char_length) + " " +
            quoted_form(aligned, char_length);
 }
 

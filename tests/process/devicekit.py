@@ -81,7 +81,7 @@ class DeviceProcessTest(ProcessTest):
 def sign_apk(folder, apk, out):
     """Aligns and signs as the signing pipeline does, with the key files in `folder`."""
     aligned = os.path.join(tempfile.mkdtemp(dir=folder), "aligned.apk")
-    subprocess.run(["zipalign", "-v", "4", apk, aligned], check=True, capture_output=True, timeout=60)
+    subprocess.run(["zipalign", "-p", "-v", "4", apk, aligned], check=True, capture_output=True, timeout=60)
     subprocess.run(["java", "-jar", APKSIGNER_JAR, "sign", "--key", "testkey.pk8",
                     "--cert", "testkey.x509.pem", "--out", out, aligned],
                    cwd=folder, check=True, capture_output=True, timeout=120)

@@ -25,7 +25,7 @@ def received(path):
 
 
 def zipalign_run(package, name):
-    return marker("zipalign", "-v", "4", package, received(aligned(name)))
+    return marker("zipalign", "-p", "-v", "4", package, received(aligned(name)))
 
 
 def java_run(output, name):

@@ -16,7 +16,7 @@ from harness import BIN, WINDOWS, ProcessTest, marker
 from signing_support import aligned, received
 
 WINDOWS_LIMIT = 8191
-ALIGN_LINE = "zipalign -v 4 {0} \"align\\\\{0}\""
+ALIGN_LINE = "zipalign -p -v 4 {0} \"align\\\\{0}\""
 # What the stand-ins say when there is no package to align and sign.
 NO_PACKAGE = "Unable to open '{}' as zip archive\napksigner: cannot sign\n".format
 
@@ -43,10 +43,10 @@ CASES = [
          lambda v: [("adb", ["-s", "DEV01", "install", "-t", v])],
          lambda v: ["adb -s DEV01 install -t " + v], "total", unit="中"),
     Case("quillmark, package", "quillmark", lambda v: [v, "out.apk"], 1,
-         lambda v: [("zipalign", ["-v", "4", v, received(aligned(v))])],
+         lambda v: [("zipalign", ["-p", "-v", "4", v, received(aligned(v))])],
          lambda v: [ALIGN_LINE.format(v)], "argument", err=NO_PACKAGE),
     Case("quillpush, package", "quillpush", lambda v: ["DEV01", v], 2,
-         lambda v: [("zipalign", ["-v", "4", v, received(aligned(v))])],
+         lambda v: [("zipalign", ["-p", "-v", "4", v, received(aligned(v))])],
          lambda v: [ALIGN_LINE.format(v)], "argument", err=NO_PACKAGE),
     Case("devprobe, serial", "devprobe", lambda v: [v], 1,
          lambda v: [("adb", ["-s", v, "shell", "getprop", "ro.build.version.release"])],

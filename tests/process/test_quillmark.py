@@ -96,7 +96,7 @@ class Quillmark(ProcessTest):
             run = self.run_program("quillmark", "demo.apk", "out.apk")
             self.assertRun(run, transcript(signing_start("demo.apk") + "\n" + java_run("out.apk", "demo.apk") +
                                            signing_verdict("demo.apk", False)),
-                           err=not_found('zipalign -v 4 demo.apk "' + received(aligned("demo.apk")) + '"')
+                           err=not_found('zipalign -p -v 4 demo.apk "' + received(aligned("demo.apk")) + '"')
                            + "apksigner: cannot sign\n")
             self.assertEqual(self.after(), {"demo.apk": PACKAGE, "align/": None, "Dist/": None})
 

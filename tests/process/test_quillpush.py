@@ -17,8 +17,8 @@ def opening(package, serial=None):
     return OPEN + quillpush_message(package, serial)
 
 
-def transcript(package, serial, signing_said, *adb_args):
-    return opening(package, serial) + signing_said + "\n" + marker("adb", *adb_args) + CLOSE + PAUSE
+def transcript(package, serial, signing_said, *adb_args, adb_said=""):
+    return opening(package, serial) + signing_said + "\n" + marker("adb", *adb_args) + adb_said + CLOSE + PAUSE
 
 
 def default_device():
@@ -73,6 +73,19 @@ class Quillpush(ProcessTest):
                     files = self.after()
                     self.assertEqual(sorted(k for k in files if k.startswith("Dist")), ["Dist/"])
                     self.assertEqual("align/" in files, not ok)
+
+    def test_install_finds_the_signed_package_without_its_v4_signature(self):
+        # With the .idsig beside it, current adb would install incrementally from a file
+        # that is removed as soon as adb returns.
+        looks_at = {"STANDIN_ADB_LOOKS_AT": SIGNED + ";" + SIGNED + ".idsig"}
+        found = f"adb finds {SIGNED}\nadb finds no {SIGNED}.idsig\n"
+        for args, serial, adb_args in [(["demo.apk"], None, default_device()),
+                                       (["DEV01", "demo.apk"], "DEV01", named_device("DEV01"))]:
+            with self.subTest(args=args), self.fresh_scratch(files={"demo.apk": PACKAGE}):
+                run = self.run_program("quillpush", *args, env=looks_at)
+                self.assertRun(run, transcript("demo.apk", serial, signing("demo.apk", SIGNED, "demo.apk"),
+                                               *adb_args, adb_said=found))
+                self.assertEqual(self.after(), {"demo.apk": PACKAGE, "Dist/": None})
 
     def test_signed_package_is_deleted_after_a_failed_install(self):
         self.start({"demo.apk": PACKAGE})

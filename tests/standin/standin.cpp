@@ -7,6 +7,7 @@
 // at the output path, the .idsig beside it deleted. STANDIN_JAVA_LEAVES_FOLDER makes it fail
 // leaving a folder with a file in it at the output path, which no clean-up can remove as a file.
 // STANDIN_ADB_SLEEP makes adb sleep that many seconds and then say "adb woke".
+// STANDIN_ADB_LOOKS_AT holds paths separated by ';': adb says for each whether a file is there.
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +130,16 @@ int java(const std::vector<std::string>& args) {
 }
 
 int adb(const std::vector<std::string>&) {
+    if (const char* looks_at = std::getenv("STANDIN_ADB_LOOKS_AT")) {
+        const std::string paths = looks_at;
+        for (std::size_t start = 0; start < paths.size();) {
+            std::size_t end = paths.find(';', start);
+            if (end == std::string::npos) end = paths.size();
+            const std::string path = paths.substr(start, end - start);
+            say("adb finds " + std::string(exists(path) ? "" : "no ") + path + "\n");
+            start = end + 1;
+        }
+    }
     if (std::getenv("STANDIN_ADB_READ_LINE")) {
         std::string line;
         std::getline(std::cin, line);

@@ -135,7 +135,7 @@ TEST(QuotedForm, ToolReceivesThePathWithItsBackslashesDoubled) {
 
 TEST(CommandLines, WorkedExample) {
     EXPECT_EQ(signing::align_command("D:\\apk\\demo.apk", "align\\demo.apk", cp936),
-              "zipalign -v 4 D:\\apk\\demo.apk \"align\\\\demo.apk\"");
+              "zipalign -p -v 4 D:\\apk\\demo.apk \"align\\\\demo.apk\"");
     EXPECT_EQ(signing::sign_command("Dist\\Signed.apk", "align\\demo.apk", cp936),
               "java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem "
               "--out Dist\\Signed.apk \"align\\\\demo.apk\"");
@@ -143,7 +143,7 @@ TEST(CommandLines, WorkedExample) {
 
 TEST(CommandLines, PathsAreValues) {
     EXPECT_EQ(signing::align_command("my apps\\a&b.apk", "align\\a&b.apk", cp936),
-              "zipalign -v 4 \"my apps\\a&b.apk\" \"align\\\\a&b.apk\"");
+              "zipalign -p -v 4 \"my apps\\a&b.apk\" \"align\\\\a&b.apk\"");
     EXPECT_EQ(signing::sign_command("out\\100%.apk", "align\\demo.apk", cp936),
               "java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem "
               "--out ^\"out\\100^%.apk^\" \"align\\\\demo.apk\"");

@@ -19,6 +19,12 @@ void remove_signed_package(const frame::line_statuses&) {
     frame::remove_file(signed_package + ".idsig");
 }
 
+// With an .idsig beside the package, current adb installs incrementally and returns before it
+// has read the whole file, which is removed right after the install.
+void remove_v4_signature(const frame::line_statuses&) {
+    frame::remove_file(signed_package + ".idsig");
+}
+
 // Signing would remove the package before it is read, and the install would find it gone.
 void refuse_scratch_file(const std::string& package) {
     if (frame::same_file(package, signed_package) || frame::same_file(package, signed_package + ".idsig"))
@@ -31,6 +37,7 @@ void sign_into_scratch(frame::plan& run, const frame::form& form) {
     refuse_scratch_file(form.values[0]);
     run.step(remove_signed_package);
     signing::sign_package(run, form.values[0], signed_package, {form.value_position(0)}, {});
+    run.step(remove_v4_signature);
 }
 
 void sign_and_install_on_default_device(frame::plan& run, const frame::form& form) {
