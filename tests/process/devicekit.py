@@ -10,9 +10,11 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 from harness import WINDOWS, ProcessTest, RealAdbServer, debian_adb
-from signing_support import APKSIGNER_JAR, SigningMaterial
+import zipkit
+from signing_support import APKSIGNER_JAR, REPO, SigningMaterial
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device"))
 import emudevice  # noqa: E402
@@ -78,15 +80,35 @@ class DeviceProcessTest(ProcessTest):
         return super().terminal(program, *args, env=self.server.env, path=self.server.path())
 
 
-def sign_apk(folder, apk, out):
-    """Aligns and signs as the signing pipeline does, with the key files in `folder`."""
+def sign_apk(folder, apk, out, align=("-p", "-v", "4")):
+    """Aligns and signs as the signing pipeline does (or with other zipalign options), with the
+    key files in `folder`."""
     aligned = os.path.join(tempfile.mkdtemp(dir=folder), "aligned.apk")
-    subprocess.run(["zipalign", "-p", "-v", "4", apk, aligned], check=True, capture_output=True, timeout=60)
+    subprocess.run(["zipalign", *align, apk, aligned], check=True, capture_output=True, timeout=60)
     subprocess.run(["java", "-jar", APKSIGNER_JAR, "sign", "--key", "testkey.pk8",
                     "--cert", "testkey.x509.pem", "--out", out, aligned],
                    cwd=folder, check=True, capture_output=True, timeout=120)
     shutil.rmtree(os.path.dirname(aligned))
     return out
+
+
+NATIVE_PACKAGE = "org.example.quillnative"
+NATIVE_LIBRARY = "lib/arm64-v8a/libquill.so"
+
+
+def native_package(path):
+    """The sample with native code (tests/sample/native): its manifest says
+    extractNativeLibs="false" and targets SDK 30; a stand-in library is stored with its data
+    1156 bytes past a page boundary, as a rebuilt package may have it."""
+    subprocess.run([os.path.join(REPO, "scripts", "make-sample-apk.sh"), path,
+                    os.path.join(REPO, "tests", "sample", "native", "AndroidManifest.xml")],
+                   check=True, capture_output=True, timeout=60)
+    with zipfile.ZipFile(path) as z:
+        entries = [(info.filename, z.read(info), "deflated") for info in z.infolist()]
+    library = b"\x7fELF\x02\x01\x01" + bytes(range(256)) * 32
+    with open(path, "wb") as f:
+        f.write(zipkit.laid_out_zip(entries + [(NATIVE_LIBRARY, library, (4096, 1156))]))
+    return path
 
 
 def signing_tools_missing():
@@ -138,6 +160,7 @@ class InstallOnTheDevice(DeviceProcessTest):
         """The device as if nothing had been installed yet, for the next case of a table."""
         with self.state.lock:
             self.state.installed.clear()
+            self.state.packages.clear()
 
     def assertReceived(self, remote, content):
         """The device got exactly these bytes at `remote`, installed them and removed the copy."""

@@ -98,6 +98,13 @@ def link_real_tools(tools_dir, *names):
         os.symlink(real, os.path.join(tools_dir, name))
 
 
+def certificate_digest(pem):
+    """The SHA-256 digest of a certificate file's DER form, in lower-case hex as apksigner shows it."""
+    said = subprocess.run(["openssl", "x509", "-in", pem, "-noout", "-fingerprint", "-sha256"],
+                          check=True, capture_output=True, text=True, timeout=60).stdout
+    return said.strip().split("=", 1)[1].replace(":", "").lower()
+
+
 class SigningMaterial:
     """A fresh test key pair and a sample APK, made once by scripts/make-test-key.sh and
     scripts/make-sample-apk.sh."""
@@ -110,10 +117,7 @@ class SigningMaterial:
         self.sample = os.path.join(self.dir, "sample.apk")
         subprocess.run([os.path.join(scripts, "make-sample-apk.sh"), self.sample],
                        check=True, capture_output=True, timeout=60)
-        cert = subprocess.run(["openssl", "x509", "-in", os.path.join(self.dir, "testkey.x509.pem"),
-                               "-noout", "-fingerprint", "-sha256"],
-                              check=True, capture_output=True, text=True, timeout=60).stdout
-        self.certificate_digest = cert.strip().split("=", 1)[1].replace(":", "").lower()
+        self.certificate_digest = certificate_digest(os.path.join(self.dir, "testkey.x509.pem"))
 
     def put_into(self, work):
         """The key files, the sample APK and apksigner.jar where the programs look for them."""

@@ -1,20 +1,35 @@
 """What the emulated device accepts to install: a zip with an APK signature, by the format's own
-structure; through cargodrop and quillpush with the real adb, a signed package installs and an
-unsigned one or a file that is no package is refused with the device's texts."""
+structure, and what a phone refuses of what it reads in it (libraries and a resource table it
+cannot map from the file, another signer than the installed app's); through cargodrop and
+quillpush with the real adb, zipalign and apksigner, the device's texts."""
+import hashlib
 import os
 import re
+import shutil
 import subprocess
 import unittest
 
 import zipkit
-from devicekit import InstallOnTheDevice, emudevice, pushed, pushing, skip_unless_posix
+from devicekit import (NATIVE_LIBRARY, NATIVE_PACKAGE, InstallOnTheDevice, emudevice, native_package, pushed,
+                       pushing, sign_apk, skip_unless_posix)
 from expected import CLOSE, OPEN, cargodrop_message
 from harness import PAUSE
-from signing_support import APKSIGNER_JAR
+from signing_support import APKSIGNER_JAR, REPO, certificate_digest
 
 ACCEPTED, NOT_APK, NO_CERTIFICATES = None, "INSTALL_PARSE_FAILED_NOT_APK", "INSTALL_PARSE_FAILED_NO_CERTIFICATES"
 MANIFEST = {"AndroidManifest.xml": b"\x03\x00\x08\x00" + b"\0" * 60}
 V1_BASE = {**MANIFEST, "META-INF/MANIFEST.MF": b"Manifest-Version: 1.0\r\n\r\n"}
+
+
+NATIVE_REFUSAL = "Failure [INSTALL_FAILED_INVALID_APK: Failed to extract native libraries, res=-2]"
+ARSC_REFUSAL = ("Failure [-124: Failed parse during installPackageLI: Targeting R+ (version 30 and above) "
+                "requires the resources.arsc of installed APKs to be stored uncompressed and aligned on a "
+                "4-byte boundary]")
+
+
+def update_refusal(name):
+    return (f"Failure [INSTALL_FAILED_UPDATE_INCOMPATIBLE: Existing package {name} signatures do not "
+            "match newer version; ignoring!]")
 
 
 def refused(reason):
@@ -89,6 +104,131 @@ class PackageCheck(unittest.TestCase):
                     self.assertEqual(state.installed, [])
 
 
+CHECKED = "org.example.check"
+LIBRARY = b"\x7fELF" + bytes(range(256)) * 8
+TABLE = b"\x02\x00\x0c\x00" + bytes(200)  # a resource table's opening, enough for the layout
+
+signed_by = zipkit.signed_apk
+
+
+class PhoneCheck(unittest.TestCase):
+    """What a phone reads in a signed package: its binary manifest, each entry's layout, its signer."""
+
+    def setUp(self):
+        skip_unless_posix()
+        self.state = emudevice.State()
+
+    def install(self, data):
+        self.state.files["/data/local/tmp/x.apk"] = data
+        return emudevice.run_command(self.state, "pm install -t /data/local/tmp/x.apk")
+
+    def test_libraries_and_resource_table_must_be_mappable_from_the_file(self):
+        m = zipkit.binary_manifest
+        kept = m(target_sdk=30, extract_native_libs=False)
+        library = NATIVE_LIBRARY
+        cases = [
+            # what, manifest, entries after it, what the device answers
+            ("library on a page boundary", kept, [(library, LIBRARY, (4096, 0))], "Success"),
+            ("library 1156 bytes past one", kept, [(library, LIBRARY, (4096, 1156))], NATIVE_REFUSAL),
+            ("library compressed", kept, [(library, LIBRARY, "deflated")], NATIVE_REFUSAL),
+            ("the second library unaligned", kept, [("lib/x86/libquill.so", LIBRARY, (4096, 0)),
+                                                    (library, LIBRARY, (4096, 4))], NATIVE_REFUSAL),
+            ("UTF-8 string pool", m(target_sdk=30, extract_native_libs=False, utf8=True),
+             [(library, LIBRARY, (4096, 8))], NATIVE_REFUSAL),
+            ("libraries extracted", m(target_sdk=30, extract_native_libs=True),
+             [(library, LIBRARY, "deflated"), ("lib/x86/libquill.so", LIBRARY, (4096, 1))], "Success"),
+            ("extractNativeLibs unset: extracted", m(target_sdk=30), [(library, LIBRARY, (4096, 3))], "Success"),
+            ("a .so outside lib/", kept, [("assets/libquill.so", LIBRARY, (4096, 3))], "Success"),
+            ("table stored on a 4-byte boundary", kept, [("resources.arsc", TABLE, (4, 0))], "Success"),
+            ("table 2 bytes past one", kept, [("resources.arsc", TABLE, (4, 2))], ARSC_REFUSAL),
+            ("table compressed", kept, [("resources.arsc", TABLE, "deflated")], ARSC_REFUSAL),
+            ("table compressed, target 29", m(target_sdk=29), [("resources.arsc", TABLE, "deflated")], "Success"),
+            ("target from minSdkVersion 30", m(min_sdk=30), [("resources.arsc", TABLE, (4, 1))], ARSC_REFUSAL),
+            ("no SDK versions: target 1", m(), [("resources.arsc", TABLE, "deflated")], "Success"),
+            ("codename target", m(min_sdk=24, target_sdk="S"), [("resources.arsc", TABLE, "deflated")],
+             ARSC_REFUSAL),
+            ("a table in a folder", kept, [("res/resources.arsc", TABLE, "deflated")], "Success"),
+            ("unaligned library and table: the library first", kept,
+             [("resources.arsc", TABLE, "deflated"), (library, LIBRARY, (4096, 2))], NATIVE_REFUSAL),
+        ]
+        for what, manifest, entries, answer in cases:
+            with self.subTest(what):
+                self.state = emudevice.State()
+                self.assertEqual(self.install(signed_by(b"key one", *entries, manifest=manifest)), answer + "\n")
+                accepted = answer == "Success"
+                self.assertEqual(self.state.packages, {CHECKED: b"key one"} if accepted else {})
+                self.assertEqual(len(self.state.installed), accepted)
+                self.assertEqual(self.state.log, [])
+
+    def test_another_signer_is_refused_until_the_app_is_uninstalled(self):
+        steps = [
+            # device command, what it answers, the packages afterwards
+            (("install", signed_by(b"key one")), "Success", {CHECKED: b"key one"}),
+            (("install", signed_by(b"key one")), "Success", {CHECKED: b"key one"}),
+            (("install", signed_by(b"key two")), update_refusal(CHECKED), {CHECKED: b"key one"}),
+            (("install", signed_by(b"key two", manifest=zipkit.binary_manifest("org.example.other"))),
+             "Success", {CHECKED: b"key one", "org.example.other": b"key two"}),
+            ("pm uninstall org.example.check", "Success", {"org.example.other": b"key two"}),
+            ("pm uninstall org.example.check", "Failure [DELETE_FAILED_INTERNAL_ERROR]",
+             {"org.example.other": b"key two"}),
+            (("install", signed_by(b"key two")), "Success", {CHECKED: b"key two", "org.example.other": b"key two"}),
+        ]
+        for command, answer, packages in steps:
+            with self.subTest(command=command[0], answer=answer):
+                if command[0] == "install":
+                    said = self.install(command[1])
+                else:
+                    said = emudevice.run_command(self.state, command)
+                self.assertEqual(said, answer + "\n")
+                self.assertEqual(self.state.packages, packages)
+        self.assertEqual(len(self.state.installed), 4)
+
+    def test_what_it_cannot_read_it_logs_in_one_line_and_installs(self):
+        manifest = zipkit.binary_manifest(target_sdk=30, extract_native_libs=False)
+        unaligned = (NATIVE_LIBRARY, LIBRARY, (4096, 4))
+        cases = [
+            # what, the package, the log line after the package's path
+            ("no manifest", zipkit.signed_zip({"classes.dex": b"dex"}),
+             "cannot read the package (no AndroidManifest.xml); installed unchecked"),
+            ("a text manifest", signed_by(b"k", unaligned, manifest=b"<manifest package='x'/>"),
+             "cannot read the package (AndroidManifest.xml is no binary XML); installed unchecked"),
+            ("a manifest cut short", signed_by(b"k", unaligned, manifest=manifest[:300]),
+             "cannot read the package (AndroidManifest.xml is cut short); installed unchecked"),
+            ("no signer in the signer field", zipkit.with_block(
+                zipkit.laid_out_zip([("AndroidManifest.xml", manifest, "deflated")]),
+                zipkit.signing_block([(zipkit.V2, zipkit.signers(40))])),
+             "cannot read the signing certificate (a signer's field runs past its container); "
+             "org.example.check installed without one"),
+        ]
+        for what, data, line in cases:
+            with self.subTest(what):
+                self.state = emudevice.State()
+                self.assertEqual(self.install(data), "Success\n")
+                self.assertEqual(self.state.log, ["/data/local/tmp/x.apk: " + line])
+                self.assertEqual(len(self.state.installed), 1)
+
+    def test_a_damaged_package_never_breaks_the_device(self):
+        """Each byte of a package changed, and each cut of its manifest: an answer, never an error."""
+        manifest = zipkit.binary_manifest(target_sdk=30, extract_native_libs=False)
+        entries = [("resources.arsc", TABLE[:40], (4, 0)), (NATIVE_LIBRARY, LIBRARY[:64], (4096, 0))]
+        whole = zipkit.with_block(zipkit.laid_out_zip([("AndroidManifest.xml", manifest, (4, 0)), *entries]),
+                                  zipkit.signing_block([(zipkit.V2, zipkit.certified_signers(b"key one"))]))
+        padding = range(*re.search(rb"\0{256,}", whole).span())  # the library's: nothing reads it
+        damaged = [whole[:i] + bytes([whole[i] ^ flip]) + whole[i + 1:] for i in range(len(whole))
+                   if i not in padding for flip in (0x01, 0x80, 0xFF)]
+        damaged += [signed_by(b"key one", *entries, manifest=manifest[:n]) for n in range(len(manifest))]
+        answers = set()
+        for data in damaged:
+            self.state.files["/data/local/tmp/x.apk"] = data
+            said = emudevice.pm_install(self.state, "/data/local/tmp/x.apk")
+            self.assertRegex(said, r"\A(Success|Failure \[[^\n]*\])\n\Z")
+            answers.add(said.split(":")[0])
+        self.assertEqual(answers, {"Success\n", "Failure [INSTALL_PARSE_FAILED_NOT_APK",
+                                   "Failure [INSTALL_PARSE_FAILED_NO_CERTIFICATES",
+                                   "Failure [INSTALL_FAILED_INVALID_APK", "Failure [-124",
+                                   "Failure [INSTALL_FAILED_UPDATE_INCOMPATIBLE"})
+
+
 class InstallChecksThroughThePrograms(InstallOnTheDevice):
 
     def test_unsigned_package_and_text_file_are_refused(self):
@@ -132,7 +272,59 @@ class InstallChecksThroughThePrograms(InstallOnTheDevice):
                 run = self.run_real("cargodrop", os.path.basename(out))
                 self.assertEqual((run.err, run.status), ("", 0))
                 self.assertRegex(run.out, pushed(os.path.basename(out)))
-                self.assertEqual(len(self.state.snapshot()["installed"]), 1)
+                snap = self.state.snapshot()
+                self.assertEqual(len(snap["installed"]), 1)
+                self.assertEqual({name: hashlib.sha256(c).hexdigest() for name, c in snap["packages"].items()},
+                                 {"org.example.quillsample": self.material.certificate_digest},
+                                 "the device read the test key's certificate from the signature")
+
+
+
+class NativeCodeAndKeysOnTheDevice(InstallOnTheDevice):
+    """The sample with native code through the real zipalign, apksigner and adb: aligned as the
+    line was before -p, its library stays off a page boundary; quillpush's line puts it on one;
+    a second test key meets the app that the first installed."""
+
+    def test_refused_unaligned_installed_aligned_and_another_key_only_after_uninstall(self):
+        self.material.put_into(self.scratch.work)
+        package = native_package(self.scratch.path("native.apk"))
+        unaligned = sign_apk(self.material.dir, package, self.scratch.path("native-signed.apk"), align=("-v", "4"))
+        check = subprocess.run(["zipalign", "-c", "-p", "-v", "4", unaligned], capture_output=True, text=True)
+        self.assertIn(f"{NATIVE_LIBRARY} (BAD - 1156)\n", check.stdout)
+        second = os.path.join(self.scratch.dir, "second key")
+        subprocess.run([os.path.join(REPO, "scripts", "make-test-key.sh"), second], check=True,
+                       capture_output=True, timeout=60)
+        keys = {"first": self.material.dir, "second": second}
+        digests = {"first": self.material.certificate_digest,
+                   "second": certificate_digest(os.path.join(second, "testkey.x509.pem"))}
+        steps = [
+            # what runs, the key pair put into the folder first, what the device answers, the key
+            # the installed app is signed with afterwards
+            (["cargodrop", "native-signed.apk"], None, NATIVE_REFUSAL, None),
+            (["quillpush", "native.apk"], "first", "Success", "first"),
+            (["quillpush", "native.apk"], "second", update_refusal(NATIVE_PACKAGE), "first"),
+            (["adb", "uninstall", NATIVE_PACKAGE], None, "Success", None),
+            (["quillpush", "native.apk"], "second", "Success", "second"),
+        ]
+        for argv, key, answer, signer in steps:
+            with self.subTest(argv=argv, key=key):
+                for name in ("testkey.pk8", "testkey.x509.pem") if key else ():
+                    shutil.copy(os.path.join(keys[key], name), self.scratch.work)
+                if argv[0] == "adb":
+                    run = self.adb("-s", self.serial, *argv[1:])
+                    self.assertEqual(run.stdout.decode(), answer + "\n")
+                    self.assertEqual(self.state.snapshot()["services"][-1], f"shell:pm 'uninstall' '{NATIVE_PACKAGE}'")
+                else:
+                    run = self.run_real(*argv)
+                    self.assertEqual((run.err, run.status), ("", 0))
+                    local = "Dist/Signed.apk" if argv[0] == "quillpush" else argv[1]
+                    self.assertRegex(run.out, r"\A" + re.escape(OPEN) + r"[\s\S]*" + pushing(local)
+                                     + re.escape(answer + "\n" + CLOSE + PAUSE) + r"\Z")
+                    if argv[0] == "quillpush":
+                        self.assertIn(f"    4096 {NATIVE_LIBRARY} (OK)\n", run.out, "zipalign's own report")
+                packages = self.state.snapshot()["packages"]
+                self.assertEqual({name: hashlib.sha256(c).hexdigest() for name, c in packages.items()},
+                                 {NATIVE_PACKAGE: digests[signer]} if signer else {})
 
 
 if __name__ == "__main__":

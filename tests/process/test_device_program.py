@@ -1,5 +1,6 @@
 """The emulated device as the program `make device` runs: a port in use ends it with one line,
-and --count starts several devices, which a program without a serial then cannot choose from."""
+--count starts several devices, which a program without a serial then cannot choose from, and
+what it cannot read of a package it says in one line on its error stream."""
 import errno
 import os
 import re
@@ -8,6 +9,7 @@ import subprocess
 import sys
 import unittest
 
+import zipkit
 from devicekit import DeviceProcessTest, LIFETIME, skip_unless_ready
 from expected import paneset_message
 from harness import free_port
@@ -87,6 +89,27 @@ class TwoDevices(DeviceProcessTest):
         for port, size in zip(ports, ("1080x2340", "540x960")):
             self.assertEqual(self.adb("-s", f"127.0.0.1:{port}", "shell", "wm", "size").stdout.decode()
                              .splitlines()[-1].split(": ")[1], size)
+
+
+
+class DeviceLog(DeviceProcessTest):
+
+    def test_a_manifest_it_cannot_read_is_one_line_on_its_error_stream(self):
+        proc = start()
+        self.addCleanup(proc.wait, 10)
+        self.addCleanup(proc.stderr.close)
+        self.addCleanup(proc.stdout.close)
+        self.addCleanup(proc.terminate)
+        port = re.fullmatch(r"device listening on 127\.0\.0\.1:(\d+)\n", proc.stdout.readline().decode()).group(1)
+        self.assertIn("connected to", self.run_real("airtether", "127.0.0.1:", port).out)
+        apk = self.scratch.path("odd.apk")
+        with open(apk, "wb") as f:
+            f.write(zipkit.signed_apk(b"key one", manifest=b"<manifest/>"))
+        run = self.adb("-s", f"127.0.0.1:{port}", "install", "-t", apk)
+        self.assertTrue(run.stdout.endswith(b"\nSuccess\n"), run.stdout)
+        self.assertEqual(proc.stderr.readline().decode(),
+                         "device: /data/local/tmp/odd.apk: cannot read the package "
+                         "(AndroidManifest.xml is no binary XML); installed unchecked\n")
 
 
 if __name__ == "__main__":

@@ -245,6 +245,19 @@ class DeviceThroughRealAdb(DeviceProcessTest):
         self.assertEqual(set(requests[2:-2]), {"DATA"})
         self.assertEqual(requests[-2:], ["DONE", "QUIT"])
 
+    def test_uninstall_runs_pm_and_forgets_the_package(self):
+        apk = self.scratch.path("check.apk")
+        with open(apk, "wb") as f:
+            f.write(zipkit.signed_apk(b"key one"))
+        self.assertEqual(self.adb("-s", self.serial, "install", "-t", apk).returncode, 0)
+        self.assertEqual(self.state.snapshot()["packages"], {"org.example.check": b"key one"})
+        for answer in ("Success\n", "Failure [DELETE_FAILED_INTERNAL_ERROR]\n"):
+            with self.subTest(answer=answer):
+                run = self.adb("-s", self.serial, "uninstall", "org.example.check")
+                self.assertEqual((run.stdout.decode(), run.returncode), (answer, 0), "no shell_v2: status 0")
+                self.assertEqual(self.state.snapshot()["services"][-1], "shell:pm 'uninstall' 'org.example.check'")
+                self.assertEqual(self.state.snapshot()["packages"], {})
+
     def test_install_of_a_file_that_is_no_package_fails_on_the_device(self):
         bogus = self.scratch.path("bogus.apk")
         with open(bogus, "wb") as f:
