@@ -108,6 +108,7 @@ class State:
         self.files = {"/proc/cpuinfo": CPUINFO.encode(), "/proc/meminfo": MEMINFO.encode()}
         self.services = []   # every OPEN destination, as received
         self.commands = []   # every shell command line: from `shell:CMD` and typed interactively
+        self.words = []  # the words of each of those lines, as the device's shell splits them
         self.sync_requests = []  # each sync request: its id and, where it has one, its path
         self.ime_events = []  # ("enable" | "set", identifier), in order
         self.installed = []  # (path, bytes) of each `pm install` that succeeded
@@ -121,6 +122,7 @@ class State:
         with self.lock:
             return {
                 "services": list(self.services), "commands": list(self.commands),
+                "words": [list(w) for w in self.words],
                 "sync_requests": list(self.sync_requests),
                 "ime_events": list(self.ime_events), "installed": list(self.installed),
                 "packages": dict(self.packages), "log": list(self.log),
@@ -143,12 +145,24 @@ class Sleep:
         self.seconds = seconds
 
 
+def shell_words(line):
+    """The words of a command line as a POSIX shell splits them, each operator (; & | and
+    redirections) a word of its own; ValueError for an unterminated quote."""
+    lexer = shlex.shlex(line, posix=True, punctuation_chars=";&|<>()")
+    lexer.whitespace_split = True
+    return list(lexer)
+
+
 def run_command(state, line):
-    """Runs one device shell command line; returns its output text, or a Sleep."""
+    """Runs one device shell command line; returns its output text, or a Sleep. The words of
+    every line are logged, so a test sees what a value became on the device."""
     try:
-        words = [w for w in shlex.split(line) if not w.startswith(("<", ">", "2>"))]
+        split = shell_words(line)
     except ValueError:
         return "/system/bin/sh: syntax error: unterminated quoted string\n"
+    with state.lock:
+        state.words.append(split)
+    words = [w for w in shlex.split(line) if not w.startswith(("<", ">", "2>"))]
     if not words:
         return ""
     name, args = words[0], words[1:]
