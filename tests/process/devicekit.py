@@ -11,8 +11,10 @@ import sys
 import tempfile
 import unittest
 
-from harness import WINDOWS, ProcessTest, RealAdbServer, debian_adb
+from adb_server import RealAdbServer, debian_adb
+from process_test import ProcessTest
 from signing_support import APKSIGNER_JAR, SigningMaterial
+from target import WINDOWS
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device"))
 import emudevice  # noqa: E402

@@ -9,7 +9,9 @@ import tempfile
 import unittest
 
 from expected import CLOSE, CUT_SHORT, OPEN, signing_start, signing_verdict
-from harness import PAUSE, SEP, WINDOWS, ProcessTest, marker
+from process_test import ProcessTest
+from processes import marker
+from target import PAUSE, SEP, WINDOWS
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 APKSIGNER_JAR = os.environ.get("APKSIGNER_JAR", "/usr/share/java/apksigner.jar")

@@ -9,8 +9,8 @@ import unittest
 import zipkit
 from devicekit import InstallOnTheDevice, emudevice, pushed, pushing, skip_unless_posix
 from expected import CLOSE, OPEN, cargodrop_message
-from harness import PAUSE
 from signing_support import APKSIGNER_JAR
+from target import PAUSE
 
 ACCEPTED, NOT_APK, NO_CERTIFICATES = None, "INSTALL_PARSE_FAILED_NOT_APK", "INSTALL_PARSE_FAILED_NO_CERTIFICATES"
 MANIFEST = {"AndroidManifest.xml": b"\x03\x00\x08\x00" + b"\0" * 60}

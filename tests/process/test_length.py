@@ -12,8 +12,10 @@ import os
 import unittest
 
 from expected import too_long_refusal
-from harness import BIN, WINDOWS, ProcessTest, marker
+from process_test import ProcessTest
+from processes import marker
 from signing_support import aligned, received
+from target import BIN, WINDOWS
 
 WINDOWS_LIMIT = 8191
 ALIGN_LINE = "zipalign -v 4 {0} \"align\\\\{0}\""

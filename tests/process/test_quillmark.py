@@ -2,9 +2,12 @@ import errno
 import unittest
 
 from expected import CLOSE, OPEN, USAGES, line_break_refusal, signing_start, signing_verdict
-from harness import PAUSE, ProcessTest, not_found, put
+from process_test import ProcessTest
+from processes import not_found
+from scratch import put
 from signing_support import (RealSigningTest, aligned, fs_error, java_run, received, signing, transcript, tree,
                              zipalign_refuses)
+from target import PAUSE
 
 PACKAGE = b"package of this build"
 USAGE = USAGES["quillmark"]

@@ -5,8 +5,11 @@ import sys
 import unittest
 
 from expected import CLOSE, OPEN, USAGES, line_break_refusal, quillpush_message, signing_start, signing_verdict
-from harness import PAUSE, SEP, ProcessTest, marker, put
+from process_test import ProcessTest
+from processes import marker
+from scratch import put
 from signing_support import QUILLPUSH_CUT_SHORT, RealSigningTest, fs_error, signing, tree, tree_of
+from target import PAUSE, SEP
 
 PACKAGE = b"package of this build"
 SIGNED = "Dist" + SEP + "Signed.apk"

@@ -10,8 +10,10 @@ import unittest
 import zipfile
 
 from expected import CLOSE, VERDICTS, scratch_refusal
-from harness import BIN, PAUSE, SEP, WINDOWS, ProcessTest, put
+from process_test import ProcessTest
+from scratch import put
 from signing_support import QUILLPUSH_CUT_SHORT, RealSigningTest, signing, transcript, tree, tree_of, zipalign_refuses
+from target import BIN, PAUSE, SEP, WINDOWS
 
 PACKAGE = b"package of this build"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
