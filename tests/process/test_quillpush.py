@@ -5,10 +5,8 @@ import sys
 import unittest
 
 from expected import CLOSE, OPEN, USAGES, line_break_refusal, quillpush_message, signing_start, signing_verdict
-from process_test import ProcessTest
 from processes import marker
-from scratch import put
-from signing_support import QUILLPUSH_CUT_SHORT, RealSigningTest, fs_error, signing, tree, tree_of
+from signing_support import QUILLPUSH_CUT_SHORT, RealSigningTest, SigningTest, fs_error, signing, tree_of
 from target import PAUSE, SEP
 
 PACKAGE = b"package of this build"
@@ -32,12 +30,7 @@ def named_device(serial):
     return ("-s", serial, "install", "-t", SIGNED)
 
 
-class Quillpush(ProcessTest):
-    def start(self, files):
-        put(self.scratch.work, files)
-
-    def after(self):
-        return tree(self.scratch.work)
+class Quillpush(SigningTest):
 
     def test_forms(self):
         cases = [
@@ -150,7 +143,7 @@ class QuillpushWithRealTools(RealSigningTest):
 
         with open(os.path.join(self.device, "argv.json")) as f:
             self.assertEqual(json.load(f), list(named_device("DEV01")))
-        files = tree(self.scratch.work)
+        files = self.after()
         self.assertEqual(sorted(k for k in files if k.startswith(("Dist", "align"))), ["Dist/"])
         status, digest, said = self.material.verify(os.path.join(self.device, "installed.apk"))
         self.assertEqual(status, 0, said)
