@@ -49,6 +49,21 @@ class Quillpush(SigningTest):
                 files = self.after()
                 self.assertEqual(sorted(k for k in files if not k.startswith(package.split("/")[0])), ["Dist/"])
 
+    def test_a_path_under_its_scratch_file_is_another_file(self):
+        # Nothing is there, so only the paths can tell the package from Dist/Signed.apk.
+        package = "Dist/Signed.apk/x.apk"
+        forms = [
+            # arguments, serial (None: default form), adb arguments
+            ([package], None, default_device()),
+            (["DEV01", package], "DEV01", named_device("DEV01")),
+        ]
+        for args, serial, adb_args in forms:
+            with self.subTest(args=args), self.fresh_scratch():
+                run = self.run_program("quillpush", *args)
+                self.assertRun(run, transcript(package, serial, signing(package, SIGNED, "x.apk", ok=False), *adb_args),
+                               err=f"Unable to open '{package}' as zip archive\napksigner: cannot sign\n")
+                self.assertEqual(self.after(), {"Dist/": None, "align/": None})
+
     def test_a_leftover_signed_package_is_never_installed(self):
         forms = [
             # arguments, serial (None: default form), adb arguments
