@@ -12,9 +12,11 @@ import tempfile
 import unittest
 import zipfile
 
-from harness import WINDOWS, ProcessTest, RealAdbServer, debian_adb
 import zipkit
+from adb_server import RealAdbServer, debian_adb
+from process_test import ProcessTest
 from signing_support import APKSIGNER_JAR, REPO, SigningMaterial
+from target import WINDOWS
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device"))
 import emudevice  # noqa: E402

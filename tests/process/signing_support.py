@@ -9,7 +9,10 @@ import tempfile
 import unittest
 
 from expected import CLOSE, CUT_SHORT, OPEN, signing_start, signing_verdict
-from harness import PAUSE, SEP, WINDOWS, ProcessTest, marker
+from process_test import ProcessTest
+from processes import marker
+from scratch import put
+from target import PAUSE, SEP, WINDOWS
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 APKSIGNER_JAR = os.environ.get("APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
@@ -139,8 +142,20 @@ class SigningMaterial:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+class SigningTest(ProcessTest):
+    """A test of a signing program: what its work folder holds before and after a run."""
+
+    def start(self, files):
+        """Puts files (as put() makes them) into the work folder."""
+        put(self.scratch.work, files)
+
+    def after(self):
+        """What the work folder holds, as tree() lists it."""
+        return tree(self.scratch.work)
+
+
 @unittest.skipIf(WINDOWS, "the real zipalign and apksigner here are Linux programs")
-class RealSigningTest(ProcessTest):
+class RealSigningTest(SigningTest):
     """Tests with Debian's zipalign and java, a fresh test key and a sample APK in the folder."""
 
     tools = ()

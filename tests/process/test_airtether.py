@@ -1,8 +1,11 @@
 import re
 import unittest
 
+from adb_server import free_port
 from expected import CLOSE, OPEN, USAGES, airtether_message, airtether_output
-from harness import PAUSE, ProcessTest, free_port, marker, not_found
+from process_test import ProcessTest
+from processes import marker, not_found
+from target import PAUSE
 
 USAGE = USAGES["airtether"]
 

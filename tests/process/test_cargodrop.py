@@ -1,7 +1,9 @@
 import unittest
 
 from expected import CLOSE, CUT_SHORT, OPEN, USAGES, cargodrop_message
-from harness import PAUSE, ProcessTest, marker, not_found
+from process_test import ProcessTest
+from processes import marker, not_found
+from target import PAUSE
 
 
 def transcript(package, serial, *adb_args):

@@ -3,7 +3,9 @@ import termios
 import unittest
 
 from expected import CLEAR, POSIX_PAUSE, conchline_title as named_title
-from harness import PAUSE, WINDOWS, ProcessTest, marker, not_found
+from process_test import ProcessTest
+from processes import marker, not_found
+from target import PAUSE, WINDOWS
 
 TITLE = named_title(None)
 

@@ -2,8 +2,10 @@ import os
 import subprocess
 import unittest
 
+from adb_server import RealAdbServer
 from expected import DAEMONKICK_DONE as DONE, DAEMONKICK_START as START
-from harness import ProcessTest, RealAdbServer, marker, not_found
+from process_test import ProcessTest
+from processes import marker, not_found
 
 
 def listener_pid(port):

@@ -6,7 +6,7 @@ import unittest
 
 from devicekit import InstallOnTheDevice, pushed
 from expected import CLOSE, OPEN, cargodrop_message
-from harness import PAUSE
+from target import PAUSE
 
 
 class CargodropOnTheDevice(InstallOnTheDevice):

@@ -3,7 +3,7 @@ import unittest
 
 from devicekit import DeviceProcessTest
 from expected import CLEAR, DAEMONKICK_DONE, DAEMONKICK_START, POSIX_PAUSE, airtether_output, conchline_title
-from harness import PAUSE
+from target import PAUSE
 
 
 class AirtetherOnTheDevice(DeviceProcessTest):

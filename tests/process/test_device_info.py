@@ -3,7 +3,7 @@ import unittest
 
 from devicekit import DeviceProcessTest, emudevice
 from expected import DEVPROBE_ROWS, devprobe_report
-from harness import PAUSE
+from target import PAUSE
 
 # what the device runs for each query, in order
 COMMANDS = [" ".join(words) for _, _, words in DEVPROBE_ROWS]

@@ -13,8 +13,8 @@ import zipkit
 from devicekit import (NATIVE_LIBRARY, NATIVE_PACKAGE, InstallOnTheDevice, emudevice, native_package, pushed,
                        pushing, sign_apk, skip_unless_posix)
 from expected import CLOSE, OPEN, cargodrop_message
-from harness import PAUSE
 from signing_support import APKSIGNER_JAR, REPO, certificate_digest
+from target import PAUSE
 
 ACCEPTED, NOT_APK, NO_CERTIFICATES = None, "INSTALL_PARSE_FAILED_NOT_APK", "INSTALL_PARSE_FAILED_NO_CERTIFICATES"
 MANIFEST = {"AndroidManifest.xml": b"\x03\x00\x08\x00" + b"\0" * 60}

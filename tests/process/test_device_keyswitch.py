@@ -3,7 +3,7 @@ import unittest
 
 from devicekit import DeviceProcessTest
 from expected import CLOSE, OPEN, keyswitch_message
-from harness import PAUSE
+from target import PAUSE
 
 
 class KeyswitchOnTheDevice(DeviceProcessTest):

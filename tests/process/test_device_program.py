@@ -10,9 +10,9 @@ import sys
 import unittest
 
 import zipkit
+from adb_server import free_port
 from devicekit import DeviceProcessTest, LIFETIME, skip_unless_ready
 from expected import paneset_message
-from harness import free_port
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device", "emudevice.py")
 

@@ -5,7 +5,7 @@ import unittest
 
 from devicekit import InstallOnTheDevice, pushed
 from expected import CLOSE, OPEN, quillpush_message, signing_start, signing_verdict
-from harness import PAUSE
+from target import PAUSE
 
 
 class QuillpushOnTheDevice(InstallOnTheDevice):

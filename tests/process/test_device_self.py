@@ -10,7 +10,7 @@ import unittest
 
 import zipkit
 from devicekit import DeviceProcessTest, emudevice, skip_unless_posix, skip_unless_ready
-from harness import Terminal
+from terminal import Terminal
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 A = emudevice

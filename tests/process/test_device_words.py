@@ -4,7 +4,8 @@ import unittest
 
 from devicekit import DeviceProcessTest, emudevice
 from expected import device_word
-from harness import ProcessTest, marker
+from process_test import ProcessTest
+from processes import marker
 
 # program, its arguments for the named form, the words after "shell", the value among them
 CASES = [

@@ -2,7 +2,9 @@ import re
 import unittest
 
 from expected import DEVPROBE_ROWS as ROWS, devprobe_head, devprobe_report, devprobe_tail
-from harness import PAUSE, ProcessTest, marker, not_found
+from process_test import ProcessTest
+from processes import marker, not_found
+from target import PAUSE
 
 
 def transcript(serial=None, adb_runs=True):

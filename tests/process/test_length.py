@@ -10,15 +10,23 @@ second while the program's own still fits.
 """
 import os
 import unittest
+from itertools import zip_longest
 
 from expected import too_long_refusal
-from harness import BIN, WINDOWS, ProcessTest, marker
+from process_test import ProcessTest
+from processes import marker
 from signing_support import aligned, received
+from target import BIN, WINDOWS
 
 WINDOWS_LIMIT = 8191
 ALIGN_LINE = "zipalign -p -v 4 {0} \"align\\\\{0}\""
-# What the stand-ins say when there is no package to align and sign.
-NO_PACKAGE = "Unable to open '{}' as zip archive\napksigner: cannot sign\n".format
+SIGN_ARGS = ["-jar", "apksigner.jar", "sign", "--key", "testkey.pk8", "--cert", "testkey.x509.pem", "--out"]
+SIGN_LINE = "java " + " ".join(SIGN_ARGS) + " {0} \"align\\\\{1}\""
+
+
+def no_package(package):
+    """What the stand-ins say when there is no package to align and sign: zipalign, then java."""
+    return [f"Unable to open '{package}' as zip archive\n", "apksigner: cannot sign\n"]
 
 
 def wine_warning(line):
@@ -26,14 +34,23 @@ def wine_warning(line):
     return "批处理中的行可能被截断。正在使用:\n" + line + "\n" if WINDOWS and len(line) == WINDOWS_LIMIT else ""
 
 
+def output_for(package):
+    """An output path a little shorter than the package path."""
+    return "o" * (len(package) - 10)
+
+
 class Case:
     """One program and the value that is made long: its arguments, the argument the error
     names, the tool runs it gives (tool, arguments), the Windows lines that carry it, and
-    which POSIX limit it meets: 'argument' or 'total'."""
+    which POSIX limit it meets: 'argument' or 'total'. `err` gives what the tools say on the
+    error stream, one text a run; `fitting` holds the indexes of the runs (and lines) that
+    still fit when the value is one too long."""
 
-    def __init__(self, name, program, args, position, runs, lines, posix, unit="a", err=lambda v: ""):
+    def __init__(self, name, program, args, position, runs, lines, posix, unit="a", err=lambda v: [],
+                 fitting=()):
         self.name, self.program, self.args, self.position = name, program, args, position
         self.runs, self.lines, self.posix, self.unit, self.err = runs, lines, posix, unit, err
+        self.fitting = fitting
 
 
 CASES = [
@@ -44,10 +61,17 @@ CASES = [
          lambda v: ["adb -s DEV01 install -t " + v], "total", unit="中"),
     Case("quillmark, package", "quillmark", lambda v: [v, "out.apk"], 1,
          lambda v: [("zipalign", ["-p", "-v", "4", v, received(aligned(v))])],
-         lambda v: [ALIGN_LINE.format(v)], "argument", err=NO_PACKAGE),
+         lambda v: [ALIGN_LINE.format(v)], "argument", err=no_package),
+    # The sign line is over and the align line, which carries the package alone, under: the
+    # error names the longer of the two arguments that the sign line carries.
+    Case("quillmark, package longer than its output", "quillmark", lambda v: [v, output_for(v)], 1,
+         lambda v: [("zipalign", ["-p", "-v", "4", v, received(aligned(v))]),
+                    ("java", SIGN_ARGS + [output_for(v), received(aligned(v))])],
+         lambda v: [ALIGN_LINE.format(v), SIGN_LINE.format(output_for(v), v)], "total", err=no_package,
+         fitting=[0]),
     Case("quillpush, package", "quillpush", lambda v: ["DEV01", v], 2,
          lambda v: [("zipalign", ["-p", "-v", "4", v, received(aligned(v))])],
-         lambda v: [ALIGN_LINE.format(v)], "argument", err=NO_PACKAGE),
+         lambda v: [ALIGN_LINE.format(v)], "argument", err=no_package),
     Case("devprobe, serial", "devprobe", lambda v: [v], 1,
          lambda v: [("adb", ["-s", v, "shell", "getprop", "ro.build.version.release"])],
          # the longest of its nine lines
@@ -67,8 +91,11 @@ CASES = [
          lambda v: ["adb shell ime enable " + v, "adb shell ime set " + v], "total"),
     Case("conchline, serial", "conchline", lambda v: [v], 1,
          lambda v: [("adb", ["-s", v, "shell"])], lambda v: ["adb -s " + v + " shell"], "total"),
-    Case("airtether, first part joined with the second", "airtether", lambda v: [v, ":5555"], 1,
+    Case("airtether, first part longer than the second", "airtether", lambda v: [v, ":5555"], 1,
          lambda v: [("adb", ["connect", v + ":5555"])], lambda v: ["adb connect " + v + ":5555"],
+         "argument"),
+    Case("airtether, second part longer than the first", "airtether", lambda v: ["192.0.2.10", v], 2,
+         lambda v: [("adb", ["connect", "192.0.2.10" + v])], lambda v: ["adb connect 192.0.2.10" + v],
          "argument"),
 ]
 
@@ -96,15 +123,18 @@ def padding(size):
 
 
 class Length(ProcessTest):
-    def measure(self, case, value, env):
-        """How much of the limit the value's tool runs take, and the limit."""
+    def measure(self, case, value, env, only=None):
+        """How much of the limit the value's tool runs take (or those of them that `only`
+        indexes), and the limit."""
+        def chosen(items):
+            return [item for i, item in enumerate(items) if only is None or i in only]
         if WINDOWS:
-            return max(len(line) for line in case.lines(value)), WINDOWS_LIMIT
+            return max(len(line) for line in chosen(case.lines(value))), WINDOWS_LIMIT
         if case.posix == "argument":
-            return (max(len(a.encode()) + 1 for _, args in case.runs(value) for a in args),
+            return (max(len(a.encode()) + 1 for _, args in chosen(case.runs(value)) for a in args),
                     posix_argument_limit())
         return (max(exec_bytes(os.path.join(self.scratch.tools, tool), [tool] + args, env)
-                    for tool, args in case.runs(value)), os.sysconf("SC_ARG_MAX"))
+                    for tool, args in chosen(case.runs(value))), os.sysconf("SC_ARG_MAX"))
 
     def values(self, case):
         """The longest value that fits and the shortest that does not, each with what the
@@ -126,9 +156,14 @@ class Length(ProcessTest):
                 used, limit = self.measure(case, fits, {**self.scratch.environment(), **fits_env})
                 self.assertLessEqual(used, limit)
                 self.assertGreater(self.measure(case, over, {**self.scratch.environment(), **over_env})[0], limit)
+                if case.fitting:
+                    self.assertLessEqual(self.measure(case, over, {**self.scratch.environment(), **over_env},
+                                                      only=case.fitting)[0], limit)
 
                 run = self.run_program(case.program, *case.args(fits), env=fits_env, argv0="p")
-                self.assertEqual(run.err, "".join(wine_warning(line) for line in case.lines(fits)) + case.err(fits))
+                # Wine's warning comes as cmd reads a line, before what its tool says.
+                self.assertEqual(run.err, "".join(wine_warning(line) + said for line, said in
+                                                  zip_longest(case.lines(fits), case.err(fits), fillvalue="")))
                 for tool, args in case.runs(fits):
                     self.assertIn(marker(tool, *args), run.out)
                 self.assertEqual(run.status, 0)

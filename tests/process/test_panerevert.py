@@ -1,7 +1,8 @@
 import unittest
 
 from expected import panerevert_message as message
-from harness import ProcessTest, marker, not_found
+from process_test import ProcessTest
+from processes import marker, not_found
 
 DEFAULT_MESSAGE = message(None)
 

@@ -2,20 +2,16 @@ import errno
 import unittest
 
 from expected import CLOSE, OPEN, USAGES, line_break_refusal, signing_start, signing_verdict
-from harness import PAUSE, ProcessTest, not_found, put
-from signing_support import (RealSigningTest, aligned, fs_error, java_run, received, signing, transcript, tree,
-                             zipalign_refuses)
+from processes import not_found
+from signing_support import (RealSigningTest, SigningTest, aligned, fs_error, java_run, received, signing,
+                             transcript, zipalign_refuses)
+from target import PAUSE
 
 PACKAGE = b"package of this build"
 USAGE = USAGES["quillmark"]
 
 
-class Quillmark(ProcessTest):
-    def start(self, files):
-        put(self.scratch.work, files)
-
-    def after(self):
-        return tree(self.scratch.work)
+class Quillmark(SigningTest):
 
     def test_signs_into_the_output_path(self):
         cases = [
@@ -144,7 +140,7 @@ class QuillmarkWithRealTools(RealSigningTest):
                 self.assertTrue(zipalign_said.endswith("Verification successful\n"), run.out)
                 self.assertEqual((run.err, run.status), ("", 0))
 
-                files = tree(self.scratch.work)
+                files = self.after()
                 self.assertNotIn("align/", files)
                 self.assertIn("signed/app.apk.idsig", files)
                 status, digest, said = self.material.verify(self.scratch.path("signed", "app.apk"))

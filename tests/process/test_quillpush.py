@@ -5,8 +5,9 @@ import sys
 import unittest
 
 from expected import CLOSE, OPEN, USAGES, line_break_refusal, quillpush_message, signing_start, signing_verdict
-from harness import PAUSE, SEP, ProcessTest, marker, put
-from signing_support import QUILLPUSH_CUT_SHORT, RealSigningTest, fs_error, signing, tree, tree_of
+from processes import marker
+from signing_support import QUILLPUSH_CUT_SHORT, RealSigningTest, SigningTest, fs_error, signing, tree_of
+from target import PAUSE, SEP
 
 PACKAGE = b"package of this build"
 SIGNED = "Dist" + SEP + "Signed.apk"
@@ -29,12 +30,7 @@ def named_device(serial):
     return ("-s", serial, "install", "-t", SIGNED)
 
 
-class Quillpush(ProcessTest):
-    def start(self, files):
-        put(self.scratch.work, files)
-
-    def after(self):
-        return tree(self.scratch.work)
+class Quillpush(SigningTest):
 
     def test_forms(self):
         cases = [
@@ -52,6 +48,21 @@ class Quillpush(ProcessTest):
                 self.assertRun(run, transcript(package, serial, signing(package, SIGNED, name), *adb_args))
                 files = self.after()
                 self.assertEqual(sorted(k for k in files if not k.startswith(package.split("/")[0])), ["Dist/"])
+
+    def test_a_path_under_its_scratch_file_is_another_file(self):
+        # Nothing is there, so only the paths can tell the package from Dist/Signed.apk.
+        package = "Dist/Signed.apk/x.apk"
+        forms = [
+            # arguments, serial (None: default form), adb arguments
+            ([package], None, default_device()),
+            (["DEV01", package], "DEV01", named_device("DEV01")),
+        ]
+        for args, serial, adb_args in forms:
+            with self.subTest(args=args), self.fresh_scratch():
+                run = self.run_program("quillpush", *args)
+                self.assertRun(run, transcript(package, serial, signing(package, SIGNED, "x.apk", ok=False), *adb_args),
+                               err=f"Unable to open '{package}' as zip archive\napksigner: cannot sign\n")
+                self.assertEqual(self.after(), {"Dist/": None, "align/": None})
 
     def test_a_leftover_signed_package_is_never_installed(self):
         forms = [
@@ -160,7 +171,7 @@ class QuillpushWithRealTools(RealSigningTest):
 
         with open(os.path.join(self.device, "argv.json")) as f:
             self.assertEqual(json.load(f), list(named_device("DEV01")))
-        files = tree(self.scratch.work)
+        files = self.after()
         self.assertEqual(sorted(k for k in files if k.startswith(("Dist", "align"))), ["Dist/"])
         status, digest, said = self.material.verify(os.path.join(self.device, "installed.apk"))
         self.assertEqual(status, 0, said)

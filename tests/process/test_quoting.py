@@ -6,7 +6,9 @@ Values go in as the target's bytes (code page 936 for Windows), not through any 
 """
 import unittest
 
-from harness import TESTS, WINDOWS, ProcessTest, encode, marker
+from process_test import ProcessTest
+from processes import encode, marker
+from target import TESTS, WINDOWS
 
 # A variable the interpreter would expand, with a value that must never reach the tool.
 SECRET = {"SUITE_VALUE": "expanded"}

@@ -1,7 +1,8 @@
 import unittest
 
 from expected import USAGES, device_word, scalewise_message as message
-from harness import ProcessTest, marker, not_found
+from process_test import ProcessTest
+from processes import marker, not_found
 
 USAGE = USAGES["scalewise"]
 

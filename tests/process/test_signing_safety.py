@@ -10,8 +10,10 @@ import unittest
 import zipfile
 
 from expected import CLOSE, VERDICTS, scratch_refusal
-from harness import BIN, PAUSE, SEP, WINDOWS, ProcessTest, put
-from signing_support import QUILLPUSH_CUT_SHORT, RealSigningTest, signing, transcript, tree, tree_of, zipalign_refuses
+from scratch import put
+from signing_support import (QUILLPUSH_CUT_SHORT, RealSigningTest, SigningTest, signing, transcript, tree, tree_of,
+                             zipalign_refuses)
+from target import BIN, PAUSE, SEP, WINDOWS
 
 PACKAGE = b"package of this build"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
@@ -31,7 +33,7 @@ def unmount(target):
     subprocess.run(["umount", target], capture_output=True, timeout=30)
 
 
-class AlignIsKeptWhenItHoldsTheUsersFiles(ProcessTest):
+class AlignIsKeptWhenItHoldsTheUsersFiles(SigningTest):
     def test_align_after_a_success(self):
         # Windows reads ALIGN\demo.apk as a file in align; elsewhere ALIGN is another folder.
         cases = [
@@ -54,7 +56,7 @@ class AlignIsKeptWhenItHoldsTheUsersFiles(ProcessTest):
                 run = self.run_program("quillmark", package, output)
                 self.assertRun(run, transcript(signing(package, output, "demo.apk", ok=not found)),
                                err=zipalign_refuses("demo.apk") if found else "")
-                files = tree(self.scratch.work)
+                files = self.after()
                 for path, content in before.items():
                     if kept is not None or not path.startswith("align/"):
                         self.assertEqual(files.get(path), content, path)
@@ -82,7 +84,7 @@ class AlignIsKeptWhenItHoldsTheUsersFiles(ProcessTest):
                         self.assertEqual(f.read(), PACKAGE, path)
 
 
-class EarlierOutputSurvivesAFailedSigning(ProcessTest):
+class EarlierOutputSurvivesAFailedSigning(SigningTest):
     def test_what_the_output_path_holds_afterwards(self):
         fails = {"STANDIN_JAVA_FAIL": "1"}
         breaks_off = {"STANDIN_JAVA_BREAKS_OFF": "1"}
@@ -114,7 +116,7 @@ class EarlierOutputSurvivesAFailedSigning(ProcessTest):
                     expected.update({output: PACKAGE, output + ".idsig": b"v4"})
                 else:
                     expected.update({"align/": None, "align/demo.apk": PACKAGE})
-                self.assertEqual(tree(self.scratch.work), expected)
+                self.assertEqual(self.after(), expected)
 
 
     def test_an_output_at_the_aligned_copys_path(self):
@@ -136,7 +138,7 @@ class EarlierOutputSurvivesAFailedSigning(ProcessTest):
             with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE, "align/": None, **before}):
                 run = self.run_program("quillmark", "demo.apk", output, env=env)
                 self.assertRun(run, transcript(signing("demo.apk", output, "demo.apk", ok)), err=said)
-                in_align = {k: v for k, v in tree(self.scratch.work).items() if k.startswith("align/")}
+                in_align = {k: v for k, v in self.after().items() if k.startswith("align/")}
                 self.assertEqual(in_align, {"align/": None, **after})
 
 
@@ -155,7 +157,7 @@ class EarlierOutputSurvivesAFailedSigning(ProcessTest):
                     self.assertEqual(f.read(), PACKAGE if ok else shared)
 
 
-class QuillpushRefusesItsOwnScratchFile(ProcessTest):
+class QuillpushRefusesItsOwnScratchFile(SigningTest):
     def test_refused_before_anything_is_touched(self):
         spellings = ["Dist/Signed.apk", "./Dist/Signed.apk", "Dist//Signed.apk", "Dist/Signed.apk.idsig",
                      "apks/../Dist/Signed.apk", "mine.apk", "linked/Signed.apk", "hard.apk"]
@@ -174,10 +176,10 @@ class QuillpushRefusesItsOwnScratchFile(ProcessTest):
                     os.symlink(os.path.join("Dist", "Signed.apk"), self.scratch.path("mine.apk"))
                     os.symlink("Dist", self.scratch.path("linked"))
                     os.link(self.scratch.path("Dist", "Signed.apk"), self.scratch.path("hard.apk"))
-                    before = tree(self.scratch.work)
+                    before = self.after()
                     run = self.run_program("quillpush", *args)
                     self.assertRun(run, QUILLPUSH_CUT_SHORT, err=scratch_refusal(package), status=2)
-                    self.assertEqual(tree(self.scratch.work), before)
+                    self.assertEqual(self.after(), before)
 
     def test_refused_also_when_it_is_not_there(self):
         spellings = ["Dist/Signed.apk", native("./Dist/Signed.apk")] + (["dist\\signed.apk"] if WINDOWS else [])
@@ -185,26 +187,26 @@ class QuillpushRefusesItsOwnScratchFile(ProcessTest):
             with self.subTest(package=package), self.fresh_scratch(files={"demo.apk": PACKAGE}):
                 run = self.run_program("quillpush", package)
                 self.assertRun(run, QUILLPUSH_CUT_SHORT, err=scratch_refusal(package), status=2)
-                self.assertEqual(tree(self.scratch.work), {"demo.apk": PACKAGE})
+                self.assertEqual(self.after(), {"demo.apk": PACKAGE})
 
     def test_other_files_in_dist_are_signed(self):
-        put(self.scratch.work, {"Dist/Other.apk": PACKAGE})
+        self.start({"Dist/Other.apk": PACKAGE})
         run = self.run_program("quillpush", native("Dist/Other.apk"))
         self.assertEqual(run.status, 0, run.out + run.err)
         self.assertIn(native("Dist/Other.apk") + VERDICTS[True], run.out)
-        self.assertEqual(tree(self.scratch.work), {"Dist/": None, "Dist/Other.apk": PACKAGE})
+        self.assertEqual(self.after(), {"Dist/": None, "Dist/Other.apk": PACKAGE})
 
 
-class FileSystemErrorsAroundTheSignCommand(ProcessTest):
+class FileSystemErrorsAroundTheSignCommand(SigningTest):
     """Each ends the run with status 1 and a message that says where the earlier files are."""
 
     def setUp(self):
         super().setUp()
-        put(self.scratch.work, {"demo.apk": PACKAGE, **EARLIER})
+        self.start({"demo.apk": PACKAGE, **EARLIER})
 
     def test_while_setting_aside_both_files_stay_where_they_were(self):
         # A busy mount point cannot be renamed: the .idsig fails after out.apk has been moved.
-        put(self.scratch.work, {"busy": b"its v4 signature"})
+        self.start({"busy": b"its v4 signature"})
         idsig = self.scratch.path("out.apk.idsig")
         why = mount(idsig, "--bind", self.scratch.path("busy"))
         if why:
@@ -215,7 +217,7 @@ class FileSystemErrorsAroundTheSignCommand(ProcessTest):
         self.assertRegex(run.err, r'\A文件系统错误: rename "out\.apk\.idsig" "out\.apk\.idsig\.previous": .+\n\Z')
         self.assertNotIn("<java>", run.out)
         self.assertTrue(run.out.endswith("\n" + CLOSE + PAUSE), run.out)
-        files = tree(self.scratch.work)
+        files = self.after()
         self.assertEqual({k: files.get(k) for k in EARLIER}, EARLIER)
         self.assertEqual(sorted(k for k in files if ".previous" in k), [])
 
@@ -226,7 +228,7 @@ class FileSystemErrorsAroundTheSignCommand(ProcessTest):
         self.assertEqual(run.status, 1, run.out + run.err)
         self.assertTrue(run.out.endswith(VERDICTS[False] + "\n\n" + CLOSE + PAUSE), run.out)
         self.assertRegex(run.err, r'\A文件系统错误: remove "out\.apk": .+；签名前的文件在 "out\.apk\.previous"\n\Z')
-        files = tree(self.scratch.work)
+        files = self.after()
         self.assertEqual((files.get("out.apk.previous"), files.get("out.apk.idsig")),
                          (EARLIER["out.apk"], EARLIER["out.apk.idsig"]))
 
@@ -310,7 +312,7 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
 
         def corrupt_package(output):
             with open(self.material.sample, "rb") as f:
-                put(self.scratch.work, {"corrupt.apk": f.read()[:300]})
+                self.start({"corrupt.apk": f.read()[:300]})
             run = self.run_program("quillmark", "corrupt.apk", output)
             return run.out, run.err, run.status
 
@@ -373,12 +375,12 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
                 self.assertEqual(f.read(), b"earlier")
 
     def test_quillpush_refuses_its_own_scratch_file(self):
-        put(self.scratch.work, {"Dist/": None})
+        self.start({"Dist/": None})
         os.replace(self.scratch.path("sample.apk"), self.scratch.path("Dist", "Signed.apk"))
-        before = tree(self.scratch.work)
+        before = self.after()
         run = self.run_program("quillpush", "./Dist/Signed.apk")
         self.assertEqual((run.err, run.status), (scratch_refusal("./Dist/Signed.apk"), 2))
-        self.assertEqual(tree(self.scratch.work), before)
+        self.assertEqual(self.after(), before)
 
 
 if __name__ == "__main__":

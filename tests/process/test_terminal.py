@@ -9,7 +9,10 @@ import time
 import unittest
 
 from expected import CLOSE, CUT_SHORT, OPEN, USAGES, airtether_output, conchline_title
-from harness import PAUSE, WINDOWS, WINE_COMMAND, ProcessTest, marker
+from process_test import ProcessTest
+from processes import marker
+from target import PAUSE, WINDOWS
+from wine import WINE_COMMAND
 
 try:
     from screen import Screen, trimmed

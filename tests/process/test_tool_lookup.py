@@ -7,7 +7,9 @@ import shutil
 import unittest
 
 from expected import CLOSE, OPEN, cargodrop_message
-from harness import EXE, PAUSE, STANDIN, WINDOWS, ProcessTest, marker, not_found
+from process_test import ProcessTest
+from processes import marker, not_found
+from target import EXE, PAUSE, STANDIN, WINDOWS
 
 # A planted tool that says so, told apart from the stand-ins on PATH.
 PLANTED = "planted adb\n"

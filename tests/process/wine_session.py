@@ -12,7 +12,8 @@ import subprocess
 import sys
 import tempfile
 
-from harness import STANDIN, WINE_COMMAND, WINEPREFIX, wine_environment
+from target import STANDIN
+from wine import WINE_COMMAND, WINEPREFIX, wine_environment
 
 WINESERVER = os.environ.get("SUITE_WINESERVER", "wineserver")
 LOG = os.path.join(os.path.dirname(os.path.abspath(WINEPREFIX)), "wine.log")

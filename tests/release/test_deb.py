@@ -10,8 +10,9 @@ import unittest
 
 from release import DEB, DIST, PACKAGE, SYNOPSES, VERSION, WINDOWS, ZIP, ReleaseTest, require
 
-import harness  # noqa: E402  (after release, which puts tests/process on the path)
-from expected import USAGES  # noqa: E402
+from expected import USAGES  # noqa: E402  (after release, which puts tests/process on the path)
+from processes import marker  # noqa: E402
+from scratch import Scratch  # noqa: E402
 
 DOC = f"usr/share/doc/{PACKAGE}"
 
@@ -83,18 +84,18 @@ class Unpacked(UnpackedPackage):
     """The programs run from the unpacked root, with stand-in tools."""
 
     def setUp(self):
-        self.scratch = self.enterContext(harness.Scratch())
+        self.scratch = self.enterContext(Scratch())
 
     def test_airtether_runs_adb_once(self):
         run = self.scratch.run("airtether", "192.0.2.10", ":5555", folder=self.bin)
         self.assertEqual(run.status, 0, run.err)
         self.assertEqual(run.out.count("<adb>"), 1, run.out)
-        self.assertIn(harness.marker("adb", "connect", "192.0.2.10:5555"), run.out)
+        self.assertIn(marker("adb", "connect", "192.0.2.10:5555"), run.out)
 
     def test_cargodrop_installs_through_adb(self):
         run = self.scratch.run("cargodrop", "DEV01", "my apps/demo.apk", folder=self.bin)
         self.assertEqual(run.status, 0, run.err)
-        self.assertIn(harness.marker("adb", "-s", "DEV01", "install", "-t", "my apps/demo.apk"), run.out)
+        self.assertIn(marker("adb", "-s", "DEV01", "install", "-t", "my apps/demo.apk"), run.out)
 
     def test_too_few_arguments_give_the_synopsis_of_the_man_page(self):
         for program, usage in USAGES.items():

@@ -10,8 +10,9 @@ import zipfile
 
 from release import FIRST_RUN, SYNOPSES, VERSION, ZIP, ZIP_FOLDER, ReleaseTest, require
 
-import harness  # noqa: E402  (SUITE_TARGET=windows: the programs run under Wine)
-from expected import USAGES  # noqa: E402
+from expected import USAGES  # noqa: E402  (SUITE_TARGET=windows: the programs run under Wine)
+from processes import marker  # noqa: E402
+from scratch import Scratch  # noqa: E402
 
 # Windows' own DLLs; MinGW's runtime DLLs (libstdc++, libgcc, libwinpthread) must not be imported.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ucrtbase.dll", "user32.dll", "advapi32.dll",
@@ -89,7 +90,7 @@ def version_resource(data):
 
 class Programs(ZipTest):
     def setUp(self):
-        self.scratch = self.enterContext(harness.Scratch())
+        self.scratch = self.enterContext(Scratch())
         # Unpacked where a user might: a folder with blanks and Chinese in its path, the
         # programs run from there (it is their current folder too).
         place = os.path.join(self.scratch.dir, "我的 工具", "安卓 控制台")
@@ -108,14 +109,14 @@ class Programs(ZipTest):
                     self.assertNotIn("<adb>", run.out)
                     self.assertEqual(run.status, 2)
                 else:
-                    self.assertIn(harness.marker(*FIRST_RUN[program]), run.out)
+                    self.assertIn(marker(*FIRST_RUN[program]), run.out)
                     self.assertEqual(run.status, 0, run.err)
 
     def test_airtether_runs_adb_once(self):
         run = self.run_here("airtether", "192.0.2.10", ":5555")
         self.assertEqual(run.status, 0, run.err)
         self.assertEqual(run.out.count("<adb>"), 1, run.out)
-        self.assertIn(harness.marker("adb", "connect", "192.0.2.10:5555"), run.out)
+        self.assertIn(marker("adb", "connect", "192.0.2.10:5555"), run.out)
 
     def test_version_resources(self):
         jobs = set()

@@ -1,0 +1,27 @@
+"""What the Windows programs do with a console control event that comes while a tool runs.
+
+Ctrl+C under Wine is test_terminal's (typed on a pseudo-terminal). Wine 8 raises no Ctrl+Break,
+from a terminal or from GenerateConsoleCtrlEvent, so the frame's handler is asked directly: the
+test program console_events delivers each event as a console does and says who answered it.
+"""
+import unittest
+
+from process_test import ProcessTest
+from target import TESTS, WINDOWS
+
+
+@unittest.skipUnless(WINDOWS, "console control events are Windows'")
+class ConsoleEvents(ProcessTest):
+    tools = ()
+
+    def test_ctrl_c_and_ctrl_break_are_kept_for_the_tool_and_the_rest_end_the_program(self):
+        run = self.run_program("console_events", folder=TESTS)
+        self.assertRun(run, "CTRL_C_EVENT kept\n"
+                            "CTRL_BREAK_EVENT kept\n"
+                            "CTRL_CLOSE_EVENT passed on\n"
+                            "CTRL_LOGOFF_EVENT passed on\n"
+                            "CTRL_SHUTDOWN_EVENT passed on\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
