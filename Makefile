@@ -10,7 +10,7 @@ WINDOWS_USABLE = [ "$${SUITE_WINDOWS:-1}" = 1 ] && command -v $(MINGW_CXX) >/dev
 	command -v wine >/dev/null 2>&1
 WINDOWS_SKIPPED = echo "make: Windows build and its Wine tests left out (SUITE_WINDOWS=0, or no $(MINGW_CXX) or wine)"
 
-.PHONY: all deps build build-windows windows-programs test dist install demo bench device clean
+.PHONY: all deps build build-windows windows-programs test dist install uninstall demo bench device clean
 
 all: build
 
@@ -49,7 +49,12 @@ dist: deps
 
 # The programs and their man pages under PREFIX, below DESTDIR when that is set.
 install: build
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# What the last make install put under the same PREFIX and DESTDIR (scripts/uninstall.sh);
+# PURGE=1 also removes the test-key folder.
+uninstall:
+	@BUILD="$(BUILD)" PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" PURGE="$(PURGE)" scripts/uninstall.sh
 
 # Signs a sample APK with a fresh test key and verifies it (scripts/demo.sh).
 demo: build

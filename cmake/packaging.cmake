@@ -21,6 +21,43 @@ if(WIN32)
   enable_language(RC)
 endif()
 
+if(NOT WIN32)
+  # The man pages' date is the release date of the newest entry in packaging/debian/changelog.
+  set(changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+  file(STRINGS ${changelog} trailer REGEX "^ -- .*>  " LIMIT_COUNT 1)
+  if(NOT trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9]?[0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "cmake/packaging.cmake: no release date in ${changelog}")
+  endif()
+  set(day ${CMAKE_MATCH_1})
+  set(year ${CMAKE_MATCH_3})
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(FIND months ${CMAKE_MATCH_2} month)
+  math(EXPR month "${month} + 1")
+  string(LENGTH "${day}" length)
+  if(length EQUAL 1)
+    set(day 0${day})
+  endif()
+  if(month LESS 10)
+    set(month 0${month})
+  endif()
+  set(SUITE_RELEASE_DATE ${year}-${month}-${day})
+
+  # Bash completion: one file, and a link to it for each program name, which is the name
+  # bash-completion looks for when it first completes that program.
+  set(SUITE_COMPLETIONS ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/bash-completion)
+
+  # First of all install steps: what make uninstall needs besides CMake's manifest (where the
+  # install goes, and which of its folders it makes).
+  install(CODE "set(SUITE_INSTALL_RECORD \"${PROJECT_BINARY_DIR}/install_folders.txt\")
+    set(SUITE_INSTALL_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${SUITE_COMPLETIONS}\")")
+  install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install-record.cmake)
+
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/android-console-suite
+    DESTINATION ${SUITE_COMPLETIONS})
+endif()
+
 # Called by add_tool for every program.
 function(suite_release_tool name)
   if(NOT DEFINED SUITE_JOB_${name})
@@ -37,5 +74,7 @@ function(suite_release_tool name)
   if(NOT WIN32)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${name}.1 ${PROJECT_BINARY_DIR}/man/${name}.1 @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/man/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    file(CREATE_LINK android-console-suite ${PROJECT_BINARY_DIR}/bash-completion/${name} SYMBOLIC)
+    install(FILES ${PROJECT_BINARY_DIR}/bash-completion/${name} DESTINATION ${SUITE_COMPLETIONS})
   endif()
 endfunction()

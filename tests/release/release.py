@@ -1,5 +1,7 @@
 """What the release tests share: where the artifacts are, their names, and the programs."""
+import email.utils
 import os
+import re
 import sys
 import unittest
 
@@ -37,6 +39,13 @@ FIRST_RUN = {
     "conchline": ("adb", "shell"),
     "daemonkick": ("adb", "kill-server"),
 }
+
+
+def release_date():
+    """The date of the newest entry in packaging/debian/changelog, as the man pages show it."""
+    with open(os.path.join(HERE, "..", "..", "packaging", "debian", "changelog"), encoding="utf-8") as f:
+        trailer = re.search(r"^ -- .+>  (.+)$", f.read(), re.M).group(1)
+    return email.utils.parsedate_to_datetime(trailer).strftime("%Y-%m-%d")
 
 
 def require(path, what):

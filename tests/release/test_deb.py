@@ -8,13 +8,14 @@ import subprocess
 import tempfile
 import unittest
 
-from release import DEB, DIST, PACKAGE, SYNOPSES, VERSION, WINDOWS, ZIP, ReleaseTest, require
+from release import DEB, DIST, PACKAGE, SYNOPSES, VERSION, WINDOWS, ZIP, ReleaseTest, release_date, require
 
 from expected import USAGES  # noqa: E402  (after release, which puts tests/process on the path)
 from processes import marker  # noqa: E402
 from scratch import Scratch  # noqa: E402
 
 DOC = f"usr/share/doc/{PACKAGE}"
+COMPLETIONS = "usr/share/bash-completion/completions"
 
 
 def deb(option, *fields):
@@ -48,21 +49,28 @@ class ControlFields(PackageTest):
 
 class FileList(PackageTest):
     def test_files_owners_and_modes(self):
-        entries = {}
+        entries, links = {}, {}
         for line in deb("-c").splitlines():
             mode, owner, _, _, _, path = line.split(None, 5)
-            entries[path.removeprefix("./")] = (mode, owner)
-        files = {p for p, (mode, _) in entries.items() if not mode.startswith("d")}
+            path, _, target = path.removeprefix("./").partition(" -> ")
+            entries[path] = (mode, owner)
+            if target:
+                links[path] = target
+        files = {p for p, (mode, _) in entries.items() if mode.startswith("-")}
         expected = ({f"usr/bin/{p}" for p in SYNOPSES}
                     | {f"usr/share/man/man1/{p}.1.gz" for p in SYNOPSES}
+                    | {f"{COMPLETIONS}/{PACKAGE}"}
                     | {f"{DOC}/{f}" for f in ("README.md.gz", "copyright", "changelog.Debian.gz")}
                     | {f"usr/share/lintian/overrides/{PACKAGE}"})
         self.assertEqual(files, expected)
+        # bash-completion looks for a file named after the command: a relative link each
+        self.assertEqual(links, {f"{COMPLETIONS}/{p}": PACKAGE for p in SYNOPSES})
         for path, (mode, owner) in entries.items():
             with self.subTest(path=path):
                 self.assertEqual(owner, "root/root")
                 wanted = "-rwxr-xr-x" if path.startswith("usr/bin/") else "-rw-r--r--"
-                self.assertEqual(mode, "drwxr-xr-x" if mode.startswith("d") else wanted)
+                kind = mode[0]
+                self.assertEqual(mode, {"d": "drwxr-xr-x", "l": "lrwxrwxrwx"}.get(kind, wanted))
 
 
 class UnpackedPackage(PackageTest):
@@ -134,11 +142,22 @@ class ManPages(UnpackedPackage):
                 self.assertEqual(shown.returncode, 0)
                 text = re.sub(r".\x08", "", shown.stdout.decode())
                 sections = dict(re.findall(r"^([A-Z][A-Z ]+)\n((?:(?: .*)?\n)*)", text, re.M))
-                for name in ("NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS", "EXAMPLES"):
+                for name in ("NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS", "ENVIRONMENT", "EXAMPLES",
+                             "SEE ALSO"):
                     self.assertTrue(sections.get(name, "").strip(), f"{name} is empty or missing")
                 self.assertEqual(sections["SYNOPSIS"].split("\n")[0].strip(), synopsis)
                 self.assertRegex(sections["NAME"].strip(), rf"^{program} - \S")
-                self.assertIn(f"{PACKAGE} {VERSION}", text)
+                self.assertRegex(text, rf"\n{PACKAGE} {VERSION} +{release_date()} +{program.upper()}\(1\)\n")
+                statuses = re.findall(r"^ {7}(\d)\b", sections["EXIT STATUS"], re.M)
+                self.assertEqual(statuses[0], "0")
+                self.assertLessEqual(set(statuses), {"0", "1", "2"})
+                self.assertIn("0 does not mean that", " ".join(sections["EXIT STATUS"].split()))
+                environment = " ".join(sections["ENVIRONMENT"].split())
+                self.assertIn("PATH", environment)
+                if program != "quillmark":
+                    self.assertIn("ADB_SERVER_SOCKET, ANDROID_ADB_SERVER_PORT Read by adb", environment)
+                see_also = re.findall(r"(\w+)\(1\)", sections["SEE ALSO"])
+                self.assertEqual(see_also, ["adb", "apksigner", "zipalign"] + [p for p in sorted(SYNOPSES) if p != program])
 
 
 class Lintian(PackageTest):

@@ -1,40 +1,152 @@
-"""make install: cmake --install of the build tree, under a prefix and below DESTDIR."""
+"""make install: cmake --install of the build tree, under a prefix and below DESTDIR; and
+make uninstall, which takes back exactly that."""
 import os
 import shutil
 import subprocess
 import tempfile
 import unittest
 
-from release import SYNOPSES, VERSION, ReleaseTest
+from release import SYNOPSES, VERSION, ReleaseTest, release_date
 
-BUILD = os.environ.get("SUITE_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
+BUILD = os.path.abspath(os.environ.get("SUITE_BUILD", os.path.join(REPO, "build")))
+COMPLETIONS = "share/bash-completion/completions"
+COMPLETION = "android-console-suite"
+# What make install records in the build tree for make uninstall; a developer's own install
+# must still be undone after the tests.
+RECORDS = [os.path.join(BUILD, name) for name in ("install_manifest.txt", "install_folders.txt")]
+
+
+def entries(root):
+    """Everything under root: folders end in '/', links map to their target, files to None."""
+    found = {}
+    for here, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(here, name)
+            relative = os.path.relpath(path, root)
+            if os.path.islink(path):
+                found[relative] = os.readlink(path)
+            else:
+                found[relative + ("/" if os.path.isdir(path) else "")] = None
+    return found
 
 
 class Install(ReleaseTest):
-    def install(self, prefix):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.kept = tempfile.mkdtemp(prefix="install-records-")
+        for record in RECORDS:
+            if os.path.exists(record):
+                shutil.copy2(record, cls.kept)
+
+    @classmethod
+    def tearDownClass(cls):
+        for record in RECORDS:
+            kept = os.path.join(cls.kept, os.path.basename(record))
+            if os.path.exists(kept):
+                shutil.copy2(kept, record)
+            elif os.path.exists(record):
+                os.remove(record)
+        shutil.rmtree(cls.kept, ignore_errors=True)
+
+    def destdir(self):
         destdir = tempfile.mkdtemp(prefix="destdir-")
         self.addCleanup(shutil.rmtree, destdir, True)
+        return destdir
+
+    def install(self, prefix, destdir=None):
+        destdir = destdir or self.destdir()
         run = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix, "--strip"],
                              env={**os.environ, "DESTDIR": destdir}, capture_output=True, text=True)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         return destdir
 
-    def test_programs_and_man_pages_under_the_prefix_below_destdir(self):
+    def uninstall(self, prefix, destdir, *more):
+        return subprocess.run(["make", "--no-print-directory", "-C", REPO, "uninstall", f"BUILD={BUILD}",
+                               f"PREFIX={prefix}", f"DESTDIR={destdir}", *more],
+                              capture_output=True, text=True, timeout=60)
+
+    def test_programs_man_pages_and_completion_under_the_prefix_below_destdir(self):
         for prefix in ("/usr/local", "/opt/android console suite"):
             with self.subTest(prefix=prefix):
                 destdir = self.install(prefix)
                 root = destdir + prefix
-                found = sorted(os.path.relpath(os.path.join(d, f), destdir)
-                               for d, _, files in os.walk(destdir) for f in files)
-                self.assertEqual(found, sorted([os.path.relpath(root, destdir) + f"/bin/{p}" for p in SYNOPSES] +
-                                               [os.path.relpath(root, destdir) + f"/share/man/man1/{p}.1"
-                                                for p in SYNOPSES]))
+                found = {path: target for path, target in entries(root).items() if not path.endswith("/")}
+                self.assertEqual(found, {**{f"bin/{p}": None for p in SYNOPSES},
+                                         **{f"share/man/man1/{p}.1": None for p in SYNOPSES},
+                                         **{f"{COMPLETIONS}/{p}": COMPLETION for p in SYNOPSES},
+                                         f"{COMPLETIONS}/{COMPLETION}": None})
+                self.assertEqual(os.listdir(destdir), [prefix.split("/")[1]], "nothing beside the prefix")
                 for program in SYNOPSES:
                     self.assertTrue(os.access(f"{root}/bin/{program}", os.X_OK), program)
                     with open(f"{root}/share/man/man1/{program}.1", encoding="utf-8") as f:
                         page = f.read()
-                    self.assertIn(f'"android-console-suite {VERSION}"', page)
-                    self.assertNotIn("@PROJECT_VERSION@", page)
+                    self.assertIn(f'\n.TH {program.upper()} 1 "{release_date()}" "android-console-suite {VERSION}"',
+                                  page)
+                    self.assertNotIn("@", page.split("\n")[1], "a placeholder left in the .TH line")
+
+    def test_the_completion_link_bash_completion_loads_registers_every_program(self):
+        root = self.install("/usr/local") + "/usr/local"
+        # as bash-completion does on the first Tab: source the file named after the command
+        run = subprocess.run(["bash", "--norc", "--noprofile", "-c", 'source "$0" && complete -p',
+                              f"{root}/{COMPLETIONS}/cargodrop"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(run.stderr, "")
+        self.assertEqual(sorted(run.stdout.splitlines()),
+                         sorted(f"complete -F _android_console_suite {p}" for p in SYNOPSES))
+
+    def test_uninstall_takes_back_exactly_what_install_put(self):
+        cases = [
+            # prefix, where its test-key folder is
+            ("/usr/local", "/usr/local/etc/android-console-suite"),
+            ("/opt/android console suite", "/opt/android console suite/etc/android-console-suite"),
+            ("/usr", "/etc/android-console-suite"),
+        ]
+        for prefix, keys in cases:
+            with self.subTest(prefix=prefix):
+                destdir = self.destdir()
+                # What was there before: a file of someone else's in a folder the install also
+                # writes to, an empty folder it writes to, and keys made by hand.
+                mine = f"{destdir}{prefix}/share/man/man1/other.1"
+                os.makedirs(os.path.dirname(mine))
+                with open(mine, "w", encoding="utf-8") as f:
+                    f.write(".TH OTHER 1\n")
+                os.makedirs(f"{destdir}{prefix}/{COMPLETIONS}")
+                os.makedirs(destdir + keys)
+                with open(f"{destdir}{keys}/testkey.pk8", "wb") as f:
+                    f.write(b"key")
+                before = entries(destdir)
+
+                self.install(prefix, destdir)
+                installed = entries(destdir)
+                self.assertIn(f"{prefix[1:]}/bin/quillmark", installed)
+                elsewhere = self.uninstall("/usr/local" if prefix != "/usr/local" else "/usr", destdir)
+                self.assertNotEqual(elsewhere.returncode, 0, elsewhere.stderr)
+                self.assertIn(f'went to "{destdir}{prefix}"', elsewhere.stderr)
+                self.assertEqual(entries(destdir), installed, "a refused uninstall removed something")
+
+                run = self.uninstall(prefix, destdir)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                self.assertEqual(entries(destdir), before)
+
+                self.install(prefix, destdir)
+                run = self.uninstall(prefix, destdir, "PURGE=1")
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                self.assertEqual(entries(destdir), {k: v for k, v in before.items()
+                                                    if not ("/" + k).startswith(keys + "/")})
+
+                again = self.uninstall(prefix, destdir)
+                self.assertNotEqual(again.returncode, 0)
+                self.assertIn("has no record of a make install", again.stderr)
+
+    def test_uninstall_removes_the_folders_the_install_made(self):
+        destdir = self.destdir()
+        self.install("/opt/suite", destdir)
+        self.install("/opt/suite", destdir)  # a second install over the first makes no folder
+        run = self.uninstall("/opt/suite", destdir)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(entries(destdir), {})
 
 
 if __name__ == "__main__":

@@ -1,0 +1,228 @@
+"""Bash completion (packaging/bash-completion/android-console-suite) through bash's own
+machinery: the file sourced, the function taken from `complete -p`, then called with the
+COMP_* variables bash sets, with a stand-in adb on PATH; COMPREPLY read back."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import WINDOWS, put
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+COMPLETION = os.environ.get("SUITE_COMPLETION",
+                            os.path.join(HERE, "..", "..", "packaging", "bash-completion", "android-console-suite"))
+PROGRAMS = ("quillmark", "cargodrop", "quillpush", "devprobe", "paneset", "panerevert", "scalewise",
+            "keyswitch", "conchline", "airtether", "daemonkick")
+
+# A stand-in adb: logs its arguments, answers the two queries, and with ADB_HANG never ends
+# (through a child, which holds the output open after the script itself is killed).
+ADB = r"""#!/bin/sh
+printf '%s\n' "$*" >>"$ADB_LOG"
+[ -z "$ADB_HANG" ] || sleep 30
+case "$*" in
+devices) printf 'List of devices attached\nDEV01\tdevice\n127.0.0.1:41237\tdevice\nemulator-5554\toffline\nUNAUTH9\tunauthorized\n\n' ;;
+"shell ime list -s") printf 'com.default.ime/.Main\r\n' ;;
+"-s DEV01 shell ime list -s") printf 'com.one.ime/.A\ncom.one.ime/com.one.ime.B\n' ;;
+"-s 127.0.0.1:41237 shell ime list -s") printf 'com.net.ime/.Net\n' ;;
+*) echo "error: unknown command" >&2; exit 1 ;;
+esac
+"""
+# Each program as a stand-in that only says it ran: completion must never start one.
+PROGRAM = "#!/bin/sh\nprintf '%s\\n' \"$0\" >>\"$RAN_LOG\"\n"
+
+# Calls the completion function as bash does: $1 the command word, $2 the word completed,
+# $3 the word before it. compopt works only while bash completes, so it is recorded instead.
+DRIVER = r"""
+compopt() { asked+="compopt $*"$'\n'; }
+source "$COMPLETION" || exit 1
+read -ra registered <<<"$(complete -p "${1##*/}")"
+for ((i = 0; i < ${#registered[@]}; i++)); do [[ ${registered[i]} == -F ]] && function=${registered[i + 1]}; done
+COMP_WORDS=("$@")
+COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+COMP_POINT=${#COMP_LINE}
+"$function" "$1" "$CURRENT" "${COMP_WORDS[COMP_CWORD - 1]}"
+for word in "${COMPREPLY[@]}"; do printf '%s\0' "$word"; done
+printf '%s' "$asked" >&2
+"""
+
+BREAKS = ":=<>"
+
+
+def comp_words(line):
+    """The words bash makes of a line for completion (as its own completion shows them):
+    split at blanks, and a run of ':', '=', '<' or '>' outside quotes is a word of its own;
+    quoted and backslash-escaped text stays in its word. A line ending in a blank completes
+    an empty word."""
+    words, word, quote, i = [], "", None, 0
+    while i < len(line):
+        c = line[i]
+        if quote:
+            word += c
+            if c == quote:
+                quote = None
+        elif c == "\\":
+            word += line[i:i + 2]
+            i += 1
+        elif c in "'\"":
+            word += c
+            quote = c
+        elif c == " ":
+            if word:
+                words.append(word)
+            word = ""
+        elif c in BREAKS:
+            if word:
+                words.append(word)
+            run = c
+            while i + 1 < len(line) and line[i + 1] == c:
+                i += 1
+                run += c
+            words.append(run)
+            word = ""
+        else:
+            word += c
+        i += 1
+    if word or line.endswith(" "):
+        words.append(word)
+    return words
+
+
+FILES = {"demo.apk": b"", "Other.APK": b"", "notes.txt": b"", "builds": None,
+         "my apps/a b.apk": b"", "my apps/readme.txt": b""}
+SERIALS = ["DEV01", "127.0.0.1:41237"]
+APKS = ["builds", "demo.apk", "my apps", "Other.APK"]
+DENSITIES = ["reset", "120", "160", "240", "320", "480", "640"]
+FILENAMES = "compopt -o filenames\n"
+DEVICES = ["devices"]
+
+
+class Completion(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if WINDOWS:
+            raise unittest.SkipTest("bash completion is for the POSIX programs")
+        if shutil.which("bash") is None or shutil.which("timeout") is None:
+            raise unittest.SkipTest("needs bash and coreutils' timeout")
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="completion-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.work = os.path.join(self.dir, "work")
+        put(self.work, FILES)
+        self.tools = os.path.join(self.dir, "tools")
+        os.mkdir(self.tools)
+        for name, text in [("adb", ADB)] + [(p, PROGRAM) for p in PROGRAMS]:
+            with open(os.path.join(self.tools, name), "w", encoding="utf-8") as f:
+                f.write(text)
+            os.chmod(os.path.join(self.tools, name), 0o755)
+        # PATH holds these folders only, so that Debian's adb is never found (nor starts a server).
+        self.no_adb = os.path.join(self.dir, "no-adb")
+        os.mkdir(self.no_adb)
+        for program in PROGRAMS:
+            os.symlink(os.path.join(self.tools, program), os.path.join(self.no_adb, program))
+        for tool in ("timeout", "sleep"):
+            for folder in (self.tools, self.no_adb):
+                os.symlink(shutil.which(tool), os.path.join(folder, tool))
+
+    def complete(self, line, adb="answers"):
+        """Completes `line` (the cursor at its end): the candidates, what went to the error
+        stream, adb's argument lists, the programs run, and the seconds it took."""
+        words = comp_words(line)
+        logs = {name: os.path.join(self.dir, name + ".log") for name in ("adb", "ran")}
+        for path in logs.values():
+            open(path, "w").close()
+        current = words[-1] if words[-1].strip(BREAKS) else ""
+        env = {"PATH": self.no_adb if adb == "missing" else self.tools,
+               "HOME": self.dir, "LANG": "C.UTF-8", "COMPLETION": COMPLETION, "COMP_LINE": line,
+               "CURRENT": current, "ADB_LOG": logs["adb"], "RAN_LOG": logs["ran"]}
+        if adb == "hangs":
+            env["ADB_HANG"] = "1"
+        start = time.monotonic()
+        run = subprocess.run([shutil.which("bash"), "--norc", "--noprofile", "-c", DRIVER, "bash", *words],
+                             cwd=self.work, env=env, capture_output=True, timeout=30)
+        took = time.monotonic() - start
+        self.assertEqual(run.returncode, 0, run.stderr)
+        found = run.stdout.decode().split("\0")[:-1]
+        with open(logs["adb"], encoding="utf-8") as a, open(logs["ran"], encoding="utf-8") as r:
+            return found, run.stderr.decode(), a.read().splitlines(), r.read(), took
+
+    def test_every_program_has_the_function(self):
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                run = subprocess.run(["bash", "--norc", "--noprofile", "-c",
+                                      'source "$0" && complete -p "$1"', COMPLETION, program],
+                                     capture_output=True, text=True, timeout=30)
+                self.assertEqual((run.stdout, run.stderr, run.returncode),
+                                 (f"complete -F _android_console_suite {program}\n", "", 0))
+
+    def test_candidates_by_program_and_position(self):
+        cases = [
+            # line (cursor at the end), candidates, adb's runs, compopt asked for, adb stand-in
+            # one argument is the package, two are a serial and the package: both are offered
+            ("cargodrop ", SERIALS + APKS, DEVICES, FILENAMES),
+            ("quillpush ", SERIALS + APKS, DEVICES, FILENAMES),
+            ("cargodrop D", ["DEV01"], DEVICES, ""),
+            ("cargodrop my", ["my apps"], DEVICES, FILENAMES),
+            ('cargodrop "my apps/', ["my apps/a b.apk"], DEVICES, FILENAMES),
+            (r"cargodrop my\ apps/", ["my apps/a b.apk"], DEVICES, FILENAMES),
+            ("cargodrop 'my apps'/a", ["my apps/a b.apk"], DEVICES, FILENAMES),
+            # bash splits at ':' and puts the candidate in place of what follows it
+            ("cargodrop 127.0.0.1:4", ["41237"], DEVICES, ""),
+            ("cargodrop 127.0.0.1:", ["41237"], DEVICES, ""),
+            ("cargodrop DEV01 ", APKS, [], FILENAMES),
+            ("quillpush 127.0.0.1:41237 d", ["demo.apk"], [], FILENAMES),
+            ("cargodrop DEV01 demo.apk ", [], [], ""),
+            ("/usr/bin/cargodrop DEV", ["DEV01"], DEVICES, ""),
+            ("quillmark ", APKS, [], FILENAMES),
+            ("quillmark demo.apk ", APKS + ["notes.txt"], [], FILENAMES),
+            ("quillmark demo.apk my\\ apps/", ["my apps/a b.apk", "my apps/readme.txt"], [], FILENAMES),
+            ("quillmark demo.apk out.apk ", [], [], ""),
+            ("devprobe ", SERIALS, DEVICES, ""),
+            ("devprobe </dev/nu", ["/dev/null"], [], FILENAMES),
+            ("devprobe </dev/null ", SERIALS, DEVICES, ""),
+            ("devprobe DEV01 ", [], [], ""),
+            ("paneset ", SERIALS, DEVICES, ""),
+            ("paneset DEV01 ", [], [], ""),
+            ("panerevert 1", ["127.0.0.1:41237"], DEVICES, ""),
+            ("conchline ", SERIALS, DEVICES, ""),
+            ("scalewise ", SERIALS + DENSITIES, DEVICES, ""),
+            ("scalewise 3", ["320"], DEVICES, ""),
+            ("scalewise DEV01 ", DENSITIES, [], ""),
+            ("scalewise DEV01 r", ["reset"], [], ""),
+            # the identifier: the default device's, or that of the serial the line holds
+            ("keyswitch ", SERIALS + ["com.default.ime/.Main"], DEVICES + ["shell ime list -s"], ""),
+            ("keyswitch DEV01 ", ["com.one.ime/.A", "com.one.ime/com.one.ime.B"],
+             ["-s DEV01 shell ime list -s"], ""),
+            ("keyswitch DEV01 com.one.ime/c", ["com.one.ime/com.one.ime.B"], ["-s DEV01 shell ime list -s"], ""),
+            ("keyswitch 127.0.0.1:41237 ", ["com.net.ime/.Net"], ["-s 127.0.0.1:41237 shell ime list -s"], ""),
+            ("keyswitch DEV01 x y ", [], [], ""),
+            ("airtether ", [], [], ""),
+            ("airtether 192.0.2.10 ", [], [], ""),
+            ("daemonkick ", [], [], ""),
+        ]
+        hanging = [
+            # a hanging adb is given up on; without adb there are no devices
+            ("cargodrop ", APKS, DEVICES, FILENAMES, "hangs"),
+            ("keyswitch DEV01 ", [], ["-s DEV01 shell ime list -s"], "", "hangs"),
+            ("keyswitch ", [], DEVICES + ["shell ime list -s"], "", "hangs"),
+            ("cargodrop ", APKS, [], FILENAMES, "missing"),
+            ("scalewise ", DENSITIES, [], "", "missing"),
+        ]
+        for line, candidates, adb_runs, compopt, *adb in cases + hanging:
+            adb = adb[0] if adb else "answers"
+            with self.subTest(line=line, adb=adb):
+                found, err, ran_adb, ran_programs, took = self.complete(line, adb)
+                self.assertEqual(sorted(found), sorted(candidates))
+                self.assertEqual(err, compopt)
+                self.assertEqual(ran_adb, adb_runs)
+                self.assertEqual(ran_programs, "", "completion ran a program of the suite")
+                if adb == "hangs":
+                    # each query is given about a second (the stand-in would take 30)
+                    self.assertGreater(took, 0.9 * len(adb_runs))
+                    self.assertLess(took, 1.5 * len(adb_runs) + 0.5)
+
+
+if __name__ == "__main__":
+    unittest.main()
