@@ -8,7 +8,8 @@ import tempfile
 import time
 import unittest
 
-from harness import WINDOWS, put
+from scratch import put
+from target import WINDOWS
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMPLETION = os.environ.get("SUITE_COMPLETION",

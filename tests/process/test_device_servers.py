@@ -8,7 +8,9 @@ import subprocess
 
 from devicekit import DeviceProcessTest, InstallOnTheDevice, pushed
 from expected import CLOSE, OPEN, cargodrop_message
-from harness import BIN, PAUSE, RealAdbServer, decode
+from adb_server import RealAdbServer
+from processes import decode
+from target import BIN, PAUSE
 from test_device_program import start
 from test_device_info import COMMANDS
 
