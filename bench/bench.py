@@ -16,6 +16,7 @@ from expected import (CLOSE, DAEMONKICK_DONE, DAEMONKICK_START, DEVPROBE_ROWS, O
                       airtether_message, cargodrop_message, conchline_title, devprobe_head, devprobe_tail,
                       keyswitch_message, paneset_message, panerevert_message, quillpush_message,
                       scalewise_message, signing_start, signing_verdict)
+from programs import NAMES  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-dist")
 REPS = int(os.environ.get("BENCH_REPS", "200"))
@@ -64,12 +65,20 @@ def adb(*words):
     return ["adb", "-s", "DEV01", *words]
 
 
+def in_table_order(rows):
+    """The cases in the order of tools/programs.tsv; a program without a case stops the bench."""
+    by_name = {row[0]: row for row in rows}
+    if set(by_name) != set(NAMES):
+        sys.exit(f"bench: the cases are for {sorted(by_name)}, the programs are {sorted(NAMES)}")
+    return [by_name[name] for name in NAMES]
+
+
 def cases():
     devprobe_steps = []
     for _, named, words in DEVPROBE_ROWS:
         blank, label, _ = named.split("\n")  # what the two echoes write
         devprobe_steps += ["echo ' '" if blank else "echo", f"echo {label}", "adb -s DEV01 shell " + " ".join(words)]
-    return [
+    return in_table_order([
         ("quillmark", ["demo.apk", "out.apk"], sign_floor("demo.apk", "out.apk", "align/demo.apk"),
          script(say(OPEN), *sign_steps("demo.apk", "out.apk", "align/demo.apk"), say(CLOSE), pause())),
         ("cargodrop", ["DEV01", "x.apk"], [adb("install", "-t", "x.apk")],
@@ -101,7 +110,7 @@ def cases():
                 "adb connect 127.0.0.1:5555", "echo", say(CLOSE), pause())),
         ("daemonkick", [], [["adb", "kill-server"], ["adb", "start-server"]],
          script(say(DAEMONKICK_START), "adb kill-server", "adb start-server", say(DAEMONKICK_DONE))),
-    ]
+    ])
 
 
 def check_same_output(name, args, text, cwd, env):

@@ -2,17 +2,11 @@
 the process tests, the device tests and the benchmark. Where a program has a default and a
 named form, serial None is the default form. The interpreter's "not found" is the harness's,
 as it differs between the platforms."""
+from programs import PROGRAMS
 
-# What a program with too few arguments writes on the error stream; the others have none.
-USAGES = {
-    "quillmark": "用法: quillmark <APK路径> <输出路径>\n",
-    "cargodrop": "用法: cargodrop [设备序列号] <APK路径>\n",
-    "quillpush": "用法: quillpush [设备序列号] <APK路径>\n",
-    "paneset": "用法: paneset [设备序列号] <宽> <高>\n",
-    "scalewise": "用法: scalewise [设备序列号] <DPI数值|reset>\n",
-    "keyswitch": "用法: keyswitch [设备序列号] <输入法ID>\n",
-    "airtether": "用法: airtether <目标前半部分> <目标后半部分>\n例如: airtether 192.0.2.10 :5555\n",
-}
+# What a program with too few arguments writes on the error stream (its row's usage, then the
+# line end); the others have none.
+USAGES = {p.name: p.usage + "\n" for p in PROGRAMS if p.usage}
 
 def device_word(value):
     """A value as one word for the device's shell, as the programs put it into an adb shell line:

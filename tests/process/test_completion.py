@@ -8,14 +8,14 @@ import tempfile
 import time
 import unittest
 
+from programs import NAMES
 from scratch import put
 from target import WINDOWS
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMPLETION = os.environ.get("SUITE_COMPLETION",
                             os.path.join(HERE, "..", "..", "packaging", "bash-completion", "android-console-suite"))
-PROGRAMS = ("quillmark", "cargodrop", "quillpush", "devprobe", "paneset", "panerevert", "scalewise",
-            "keyswitch", "conchline", "airtether", "daemonkick")
+PROGRAMS = NAMES
 
 # A stand-in adb: logs its arguments, answers the two queries, and with ADB_HANG never ends
 # (through a child, which holds the output open after the script itself is killed).

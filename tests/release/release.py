@@ -7,6 +7,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "process"))
+from programs import PROGRAMS  # noqa: E402
 
 DIST = os.environ.get("SUITE_DIST", os.path.join(HERE, "../../dist"))
 VERSION = os.environ.get("SUITE_VERSION", "")
@@ -16,21 +17,9 @@ ZIP_FOLDER = f"{PACKAGE}-{VERSION}-windows-x64"
 ZIP = os.path.join(DIST, ZIP_FOLDER + ".zip")
 WINDOWS = os.environ.get("SUITE_DIST_WINDOWS", "1") == "1"
 
-# Each program's synopsis in its man page; where the program has a usage line (expected.USAGES),
-# that line is the synopsis.
-SYNOPSES = {
-    "quillmark": "quillmark <APK路径> <输出路径>",
-    "cargodrop": "cargodrop [设备序列号] <APK路径>",
-    "quillpush": "quillpush [设备序列号] <APK路径>",
-    "devprobe": "devprobe [设备序列号]",
-    "paneset": "paneset [设备序列号] <宽> <高>",
-    "panerevert": "panerevert [设备序列号]",
-    "scalewise": "scalewise [设备序列号] <DPI数值|reset>",
-    "keyswitch": "keyswitch [设备序列号] <输入法ID>",
-    "conchline": "conchline [设备序列号]",
-    "airtether": "airtether <目标前半部分> <目标后半部分>",
-    "daemonkick": "daemonkick",
-}
+# Each program's synopsis in its man page, in the table's order; where the program has a usage
+# line (expected.USAGES), that line is the synopsis.
+SYNOPSES = {p.name: p.synopsis for p in PROGRAMS}
 
 # What a program without a usage line runs first when it gets no argument.
 FIRST_RUN = {

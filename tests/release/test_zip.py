@@ -8,7 +8,7 @@ import subprocess
 import unittest
 import zipfile
 
-from release import FIRST_RUN, SYNOPSES, VERSION, ZIP, ZIP_FOLDER, ReleaseTest, require
+from release import FIRST_RUN, PROGRAMS, SYNOPSES, VERSION, ZIP, ZIP_FOLDER, ReleaseTest, require
 
 from expected import USAGES  # noqa: E402  (SUITE_TARGET=windows: the programs run under Wine)
 from processes import marker  # noqa: E402
@@ -18,6 +18,7 @@ from scratch import Scratch  # noqa: E402
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ucrtbase.dll", "user32.dll", "advapi32.dll",
                "shell32.dll", "ws2_32.dll", "ntdll.dll"}
 API_SET = re.compile(r"^api-ms-win-[a-z0-9-]+\.dll$")
+JOBS = {p.name: p.job_zh for p in PROGRAMS}
 
 
 class ZipTest(ReleaseTest):
@@ -101,6 +102,7 @@ class Programs(ZipTest):
         return self.scratch.run(program, *args, folder=self.scratch.work)
 
     def test_each_program_under_wine(self):
+        self.assertEqual(set(FIRST_RUN), set(SYNOPSES) - set(USAGES), "programs without a usage line")
         for program in SYNOPSES:
             with self.subTest(program=program):
                 run = self.run_here(program)
@@ -136,6 +138,7 @@ class Programs(ZipTest):
                                   "ProductName": "Android console suite"})
                 job = strings.get("FileDescription", "")
                 self.assertRegex(job, r"[\u4e00-\u9fff]", "the job in Chinese")
+                self.assertEqual(job, JOBS[program])
                 jobs.add(job)
         self.assertEqual(len(jobs), len(SYNOPSES), "two programs share a description")
 

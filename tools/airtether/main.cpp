@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/program.hpp"
+#include "generated/program_row.hpp"
 
 namespace {
 
@@ -17,8 +18,7 @@ void connect_to_device(frame::plan& run, const std::string& target) {
 
 int main(int argc, char** argv) {
     const frame::program_shape shape{
-        .banners = true, .pause = true, .usage = "用法: airtether <目标前半部分> <目标后半部分>\n"
-                                         "例如: airtether 192.0.2.10 :5555"};
+        .banners = true, .pause = true, .usage = program_row::usage};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const std::string first_part = args[1];
         const std::string second_part = args[2];

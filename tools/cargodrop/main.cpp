@@ -2,6 +2,7 @@
 #include <string>
 
 #include "frame/program.hpp"
+#include "generated/program_row.hpp"
 #include "install/install.hpp"
 
 namespace {
@@ -24,6 +25,6 @@ int main(int argc, char** argv) {
     const frame::program_shape shape{.banners = true,
                                      .pause = true,
                                      .preface = "\n开始安装\"",
-                                     .usage = "用法: cargodrop [设备序列号] <APK路径>"};
+                                     .usage = program_row::usage};
     return frame::run_device_program(shape, argc, argv, 1, drop_on_default_device, drop_on_named_device);
 }

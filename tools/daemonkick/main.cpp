@@ -1,8 +1,9 @@
 // daemonkick: restarts the adb server. It reads no arguments and does not wait for a key.
 #include "frame/program.hpp"
+#include "generated/program_row.hpp"
 
 int main(int argc, char** argv) {
-    return frame::run_program({}, argc, argv, [](const frame::arguments&) {
+    return frame::run_program({.usage = program_row::usage}, argc, argv, [](const frame::arguments&) {
         frame::plan run;
         run.write_line("\n重启ADB服务中......\n");
         // The interpreter's '&' starts the server only after the kill has ended, whatever it said.

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "frame/program.hpp"
+#include "generated/program_row.hpp"
 
 namespace {
 
@@ -27,6 +28,6 @@ void activate_on_named_device(frame::plan& run, const frame::form& form) {
 
 int main(int argc, char** argv) {
     const frame::program_shape shape{
-        .banners = true, .pause = true, .usage = "用法: keyswitch [设备序列号] <输入法ID>"};
+        .banners = true, .pause = true, .usage = program_row::usage};
     return frame::run_device_program(shape, argc, argv, 1, activate_on_default_device, activate_on_named_device);
 }

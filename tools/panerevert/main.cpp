@@ -2,6 +2,7 @@
 #include <string>
 
 #include "frame/program.hpp"
+#include "generated/program_row.hpp"
 
 namespace {
 
@@ -19,5 +20,6 @@ void reset_size_on_named_device(frame::plan& run, const frame::form& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return frame::run_device_program({}, argc, argv, 0, reset_size_on_default_device, reset_size_on_named_device);
+    return frame::run_device_program({.usage = program_row::usage}, argc, argv, 0, reset_size_on_default_device,
+                                     reset_size_on_named_device);
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "frame/program.hpp"
+#include "generated/program_row.hpp"
 
 namespace {
 
@@ -28,6 +29,6 @@ void set_size_on_named_device(frame::plan& run, const frame::form& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{.usage = "用法: paneset [设备序列号] <宽> <高>"};
+    const frame::program_shape shape{.usage = program_row::usage};
     return frame::run_device_program(shape, argc, argv, 2, set_size_on_default_device, set_size_on_named_device);
 }

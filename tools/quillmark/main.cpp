@@ -2,11 +2,12 @@
 #include <string>
 
 #include "frame/program.hpp"
+#include "generated/program_row.hpp"
 #include "signing/signing.hpp"
 
 int main(int argc, char** argv) {
     const frame::program_shape shape{
-        .banners = true, .pause = true, .usage = "用法: quillmark <APK路径> <输出路径>"};
+        .banners = true, .pause = true, .usage = program_row::usage};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const std::string package = args[1];
         const std::string output = args[2];

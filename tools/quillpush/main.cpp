@@ -4,6 +4,7 @@
 
 #include "frame/files.hpp"
 #include "frame/program.hpp"
+#include "generated/program_row.hpp"
 #include "install/install.hpp"
 #include "signing/names.hpp"
 #include "signing/signing.hpp"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     const frame::program_shape shape{.banners = true,
                                      .pause = true,
                                      .preface = "\n开始签名并安装\"",
-                                     .usage = "用法: quillpush [设备序列号] <APK路径>"};
+                                     .usage = program_row::usage};
     return frame::run_device_program(shape, argc, argv, 1, sign_and_install_on_default_device,
                                      sign_and_install_on_named_device);
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "frame/program.hpp"
+#include "generated/program_row.hpp"
 
 namespace {
 
@@ -32,6 +33,6 @@ void set_density_on_named_device(frame::plan& run, const frame::form& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{.usage = "用法: scalewise [设备序列号] <DPI数值|reset>"};
+    const frame::program_shape shape{.usage = program_row::usage};
     return frame::run_device_program(shape, argc, argv, 1, set_density_on_default_device, set_density_on_named_device);
 }
