@@ -132,7 +132,7 @@ endfunction()
 
 # The program's row as a header, #include "generated/program_row.hpp" in its main.cpp.
 function(suite_program_row name)
-  foreach(column name job_en job_zh usage)
+  foreach(column name job_en job_zh synopsis usage)
     _suite_cxx_literal(ROW_${column} "${SUITE_PROGRAM_${name}_${column}}")
   endforeach()
   set(folder ${PROJECT_BINARY_DIR}/rows/${name})

@@ -21,6 +21,16 @@ inline constexpr char path_separator = '/';
 inline constexpr std::string_view escaped_percent = "^%";
 #endif
 
+#ifdef _WIN32
+// What Windows users type for a program's help, besides --help.
+inline constexpr std::string_view help_switch = "/?";
+#else
+inline constexpr std::string_view help_switch = "--help";
+#endif
+
+// Where a program's full description is: its man page, or the read-me beside the programs.
+std::string manual_hint(std::string_view program);
+
 // Runs a command line through the command interpreter and waits for it; returns its status.
 // Ctrl+C and Ctrl+Break while it runs end the tool, not the program; on POSIX the terminal
 // mode of standard input is as before each tool when the next step comes.

@@ -40,6 +40,8 @@ std::size_t char_length(std::string_view) { return 1; }
 
 bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) { return a == b; }
 
+std::string manual_hint(std::string_view program) { return "完整说明: man " + std::string(program); }
+
 void prepare_process() {
     std::signal(SIGCHLD, SIG_DFL);
     std::signal(SIGPIPE, SIG_IGN);

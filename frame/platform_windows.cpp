@@ -139,6 +139,8 @@ bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+std::string manual_hint(std::string_view) { return "完整说明: 程序旁的 README.txt"; }
+
 void prepare_process() {}
 
 void hold_signals() {}

@@ -7,9 +7,30 @@
 
 namespace frame {
 
+namespace {
+
+// On standard output, as a program that is asked about itself answers, and status 0.
+bool answer_about_itself(const program_row& row, int argc, char** argv) {
+    if (argc < 2) return false;
+    const std::string_view first = argv[1];
+    if (first == "--version") {
+        write_line(std::string(row.name) + " (android-console-suite) " + std::string(row.version));
+    } else if (first == "--help" || first == platform::help_switch) {
+        write_line(row.usage.empty() ? "用法: " + std::string(row.synopsis) : std::string(row.usage));
+        write_line(std::string(row.job_zh) + "。");
+        write_line(platform::manual_hint(row.name));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int run_program(const program_shape& shape, int argc, char** argv,
                 const std::function<plan(const arguments&)>& compose) {
     platform::prepare_process();
+    if (answer_about_itself(shape.row, argc, argv)) return 0;
     if (shape.clear_screen) clear_console();
     if (shape.banners) write_opening_banner();
     write(shape.preface);
@@ -21,7 +42,7 @@ int run_program(const program_shape& shape, int argc, char** argv,
         planned.carry_out();
     } catch (const too_few_arguments&) {
         if (line_open()) end_line();
-        write_error_line(shape.usage);
+        write_error_line(shape.row.usage);
         status = 2;
     } catch (const value_error& e) {
         if (line_open()) end_line();

@@ -18,7 +18,7 @@ void connect_to_device(frame::plan& run, const std::string& target) {
 
 int main(int argc, char** argv) {
     const frame::program_shape shape{
-        .banners = true, .pause = true, .usage = program_row::usage};
+        .banners = true, .pause = true, .row = generated::program_row};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const std::string first_part = args[1];
         const std::string second_part = args[2];

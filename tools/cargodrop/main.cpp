@@ -25,6 +25,6 @@ int main(int argc, char** argv) {
     const frame::program_shape shape{.banners = true,
                                      .pause = true,
                                      .preface = "\n开始安装\"",
-                                     .usage = program_row::usage};
+                                     .row = generated::program_row};
     return frame::run_device_program(shape, argc, argv, 1, drop_on_default_device, drop_on_named_device);
 }

@@ -22,6 +22,6 @@ void shell_on_named_device(frame::plan& run, const frame::form& form) {
 
 int main(int argc, char** argv) {
     // Cleared first: nothing that was on the console before may stay above the title.
-    const frame::program_shape shape{.clear_screen = true, .pause = true, .usage = program_row::usage};
+    const frame::program_shape shape{.clear_screen = true, .pause = true, .row = generated::program_row};
     return frame::run_device_program(shape, argc, argv, 0, shell_on_default_device, shell_on_named_device);
 }

@@ -3,7 +3,7 @@
 #include "generated/program_row.hpp"
 
 int main(int argc, char** argv) {
-    return frame::run_program({.usage = program_row::usage}, argc, argv, [](const frame::arguments&) {
+    return frame::run_program({.row = generated::program_row}, argc, argv, [](const frame::arguments&) {
         frame::plan run;
         run.write_line("\n重启ADB服务中......\n");
         // The interpreter's '&' starts the server only after the kill has ended, whatever it said.

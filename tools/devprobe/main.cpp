@@ -50,6 +50,6 @@ void report_on_named_device(frame::plan& run, const frame::form& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{.pause = true, .usage = program_row::usage};
+    const frame::program_shape shape{.pause = true, .row = generated::program_row};
     return frame::run_device_program(shape, argc, argv, 0, report_on_default_device, report_on_named_device);
 }

@@ -28,6 +28,6 @@ void activate_on_named_device(frame::plan& run, const frame::form& form) {
 
 int main(int argc, char** argv) {
     const frame::program_shape shape{
-        .banners = true, .pause = true, .usage = program_row::usage};
+        .banners = true, .pause = true, .row = generated::program_row};
     return frame::run_device_program(shape, argc, argv, 1, activate_on_default_device, activate_on_named_device);
 }

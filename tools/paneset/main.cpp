@@ -29,6 +29,6 @@ void set_size_on_named_device(frame::plan& run, const frame::form& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{.usage = program_row::usage};
+    const frame::program_shape shape{.row = generated::program_row};
     return frame::run_device_program(shape, argc, argv, 2, set_size_on_default_device, set_size_on_named_device);
 }

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     const frame::program_shape shape{
-        .banners = true, .pause = true, .usage = program_row::usage};
+        .banners = true, .pause = true, .row = generated::program_row};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const std::string package = args[1];
         const std::string output = args[2];

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     const frame::program_shape shape{.banners = true,
                                      .pause = true,
                                      .preface = "\n开始签名并安装\"",
-                                     .usage = program_row::usage};
+                                     .row = generated::program_row};
     return frame::run_device_program(shape, argc, argv, 1, sign_and_install_on_default_device,
                                      sign_and_install_on_named_device);
 }

@@ -33,6 +33,6 @@ void set_density_on_named_device(frame::plan& run, const frame::form& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{.usage = program_row::usage};
+    const frame::program_shape shape{.row = generated::program_row};
     return frame::run_device_program(shape, argc, argv, 1, set_density_on_default_device, set_density_on_named_device);
 }
