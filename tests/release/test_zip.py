@@ -45,8 +45,8 @@ class Contents(ZipTest):
         with self.assertRaises(UnicodeDecodeError):
             data.decode("utf-8")
         text = data.decode("gbk")
-        for word in ("apksigner.jar", "testkey.pk8", "testkey.x509.pem", "当前文件夹", "PATH",
-                     "adb", "zipalign", "java", "按任意键", VERSION):
+        for word in ("apksigner.jar", "testkey.pk8", "testkey.x509.pem", "当前文件夹", "程序所在的文件夹", "PATH",
+                     "adb", "zipalign", "java", "quillpush.exe", "cargodrop.exe", "按任意键", VERSION):
             self.assertIn(word, text)
         for synopsis in SYNOPSES.values():
             self.assertIn(synopsis, text)
