@@ -198,8 +198,10 @@ class InstalledOnThisMachine(PackageTest):
         if dpkg("--status", PACKAGE).returncode == 0:
             raise unittest.SkipTest(f"{PACKAGE} is installed on this machine; the test purges what it installs "
                                     f"(dpkg --purge {PACKAGE} first)")
-        if os.path.lexists(KEYS):
-            raise unittest.SkipTest(f"{KEYS} is there already, and the purge would remove its key")
+        for path in (KEYS, "/usr/bin/quillmark", f"/{KEY_SCRIPT}"):
+            if os.path.lexists(path):
+                raise unittest.SkipTest(f"{path} is there already (make install PREFIX=/usr?), and the purge "
+                                        "would remove it")
 
     def test_signs_out_of_the_box_and_the_purge_removes_the_key(self):
         self.addCleanup(dpkg, "--purge", PACKAGE)
