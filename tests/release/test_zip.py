@@ -133,7 +133,7 @@ class Programs(ZipTest):
         run = self.scratch.run("quillpush", package, folder=place, path=nothing)
         self.assertEqual((run.status, run.err), (0, ""), run.out)
         beside = {name: windows_path(os.path.join(place, name)) for name in PLACEHOLDERS}
-        for tool_run in (marker("zipalign", "-v", "4", package, "align\\\\demo.apk"),
+        for tool_run in (marker("zipalign", "-p", "-v", "4", package, "align\\\\demo.apk"),
                          marker("java", "-jar", beside["apksigner.jar"], "sign", "--key", beside["testkey.pk8"],
                                 "--cert", beside["testkey.x509.pem"], "--out", "Dist\\Signed.apk", "align\\\\demo.apk"),
                          marker("adb", "install", "-t", "Dist\\Signed.apk"),
