@@ -14,6 +14,7 @@ from release import DEB, DIST, PACKAGE, SYNOPSES, VERSION, WINDOWS, ZIP, Release
 from expected import USAGES  # noqa: E402  (after release, which puts tests/process on the path)
 from processes import marker  # noqa: E402
 from scratch import Scratch  # noqa: E402
+from signing_support import certificate_digest  # noqa: E402
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DOC = f"usr/share/doc/{PACKAGE}"
@@ -177,12 +178,6 @@ class ManPages(UnpackedPackage):
 def dpkg(*args):
     return subprocess.run(["dpkg", *args], capture_output=True, text=True, timeout=240,
                           env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
-
-
-def certificate_digest(path):
-    said = subprocess.run(["openssl", "x509", "-in", path, "-noout", "-fingerprint", "-sha256"],
-                          capture_output=True, text=True, check=True, timeout=60).stdout
-    return said.strip().split("=", 1)[1].replace(":", "").lower()
 
 
 @unittest.skipUnless(os.geteuid() == 0, "installing the package into this machine needs root")
