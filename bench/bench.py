@@ -162,6 +162,9 @@ def main():
         for tool in ("adb", "zipalign", "java"):
             os.symlink(NOOP, os.path.join(tools, tool))
         env = {"PATH": tools + ":/usr/bin:/bin", "LANG": "C.UTF-8"}
+        # The signing files where a user keeps them, so that the sign line is the one the scripts run.
+        for name in ("apksigner.jar", "testkey.pk8", "testkey.x509.pem"):
+            open(os.path.join(work, name), "wb").close()
         rows = cases()
         for name, args, _, text in rows:
             check_same_output(name, args, text, work, env)

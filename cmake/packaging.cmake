@@ -33,12 +33,14 @@ if(NOT WIN32)
   # Bash completion: one file, and a link to it for each program name, which is the name
   # bash-completion looks for when it first completes that program.
   set(SUITE_COMPLETIONS ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  # The key-making script's folder (below).
+  set(SUITE_SHARE_DIR share/android-console-suite)
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/bash-completion)
 
   # First of all install steps: what make uninstall needs besides CMake's manifest (where the
   # install goes, and which of its folders it makes).
   install(CODE "set(SUITE_INSTALL_RECORD \"${PROJECT_BINARY_DIR}/install_folders.txt\")
-    set(SUITE_INSTALL_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${SUITE_COMPLETIONS}\")")
+    set(SUITE_INSTALL_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${SUITE_COMPLETIONS};${SUITE_SHARE_DIR}\")")
   install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install-record.cmake)
 
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/android-console-suite
@@ -63,3 +65,13 @@ function(suite_release_tool name job)
     install(FILES ${PROJECT_BINARY_DIR}/bash-completion/${name} DESTINATION ${SUITE_COMPLETIONS})
   endif()
 endfunction()
+
+# The script that makes a test key pair, installed where the programs' hint names it
+# (<prefix>/share/android-console-suite, found from the program's own folder) and placed the
+# same way in the build tree, beside its bin/.
+if(NOT WIN32)
+  install(PROGRAMS scripts/make-test-key.sh DESTINATION ${SUITE_SHARE_DIR})
+  configure_file(scripts/make-test-key.sh ${PROJECT_BINARY_DIR}/${SUITE_SHARE_DIR}/make-test-key.sh COPYONLY)
+  install(CODE "set(SUITE_SHARE_DIR ${SUITE_SHARE_DIR})")
+  install(SCRIPT cmake/install-test-key.cmake)
+endif()

@@ -15,10 +15,15 @@ inline constexpr char path_separator = '\\';
 // "%cd:~,%" is an empty substring of %cd% (command extensions are on by default), and what
 // an expansion yields is not expanded again, so a lone '%' remains and no name is read.
 inline constexpr std::string_view escaped_percent = "%%cd:~,%";
+// A file that the current directory lacks is looked for next beside the running program, so
+// that a package dropped onto a program in Explorer is signed.
+inline constexpr bool files_beside_program = true;
 #else
 inline constexpr char path_separator = '/';
 // The stand-in interpreter expands no variables: a caret is enough.
 inline constexpr std::string_view escaped_percent = "^%";
+// Elsewhere the installation's own places come next (the system's jar, the prefix's key).
+inline constexpr bool files_beside_program = false;
 #endif
 
 #ifdef _WIN32
@@ -66,8 +71,14 @@ bool same_name(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // At the start of every program. On POSIX a tool's status is always read (SIGCHLD as the
 // system sets it, whatever the caller ignored) and a write to a closed pipe fails instead of
-// ending the program (SIGPIPE ignored; the tools get it back).
+// ending the program (SIGPIPE ignored; the tools get it back). On Windows the program's own
+// folder goes at the end of PATH for the tools, unless PATH names it already, so that tools
+// kept beside the programs are found from any folder (on POSIX tools come from PATH alone).
 void prepare_process();
+
+// The folder that holds the running program, as narrow text, without a trailing separator
+// unless it is a root; empty when the system does not say.
+std::string program_folder();
 
 // While signals are held, those that would end the program between two tools (on POSIX
 // SIGINT, SIGHUP and SIGTERM, where the caller did not ignore them) are noted and do not end

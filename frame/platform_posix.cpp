@@ -47,6 +47,13 @@ void prepare_process() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+// Linux names the running program's file, links resolved, in /proc.
+std::string program_folder() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec || !self.is_absolute() ? std::string() : self.parent_path().string();
+}
+
 void hold_signals() {
     struct sigaction noting {};
     noting.sa_handler = note;

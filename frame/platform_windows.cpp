@@ -90,6 +90,48 @@ DWORD windows_error(std::error_code code) {
     }
 }
 
+// The folder of the running program's file, without a trailing separator.
+std::wstring module_folder() {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = 0;
+    while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) == path.size())
+        path.resize(path.size() * 2);
+    path.resize(length);
+    const std::size_t separator = path.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return {};
+    // A drive's root keeps its backslash ("C:\").
+    path.resize(separator == 2 && path[1] == L':' ? separator + 1 : separator);
+    return path;
+}
+
+// A PATH entry as a folder: quotes and a trailing separator do not make it another one.
+std::wstring as_folder(std::wstring entry) {
+    std::erase(entry, L'"');
+    while (entry.size() > 1 && (entry.back() == L'\\' || entry.back() == L'/') && entry[entry.size() - 2] != L':')
+        entry.pop_back();
+    return entry;
+}
+
+// _wputenv_s changes the C runtime's copy and the process's environment, which system()
+// hands to cmd and so to the tools.
+void search_program_folder_last() {
+    const std::wstring folder = module_folder();
+    if (folder.empty()) return;
+    std::wstring path;
+    if (const wchar_t* value = _wgetenv(L"PATH")) path = value;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find(L';', start);
+        if (end == std::wstring::npos) end = path.size();
+        const std::wstring entry = as_folder(path.substr(start, end - start));
+        if (!entry.empty() && CompareStringOrdinal(entry.c_str(), -1, as_folder(folder).c_str(), -1, TRUE) == CSTR_EQUAL)
+            return;
+        start = end + 1;
+    }
+    if (!path.empty() && path.back() != L';') path += L';';
+    path += folder.find(L';') == std::wstring::npos ? folder : L'"' + folder + L'"';
+    _wputenv_s(L"PATH", path.c_str());
+}
+
 }  // namespace
 
 void write_text(stream to, std::string_view text) {
@@ -141,7 +183,9 @@ bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 std::string manual_hint(std::string_view) { return "完整说明: 程序旁的 README.txt"; }
 
-void prepare_process() {}
+void prepare_process() { search_program_folder_last(); }
+
+std::string program_folder() { return narrowed(module_folder()); }
 
 void hold_signals() {}
 

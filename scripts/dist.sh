@@ -41,12 +41,15 @@ gzip -9nc packaging/debian/changelog >"$doc/changelog.Debian.gz"
 install -m 644 packaging/debian/lintian-overrides "$root/usr/share/lintian/overrides/$package"
 installed_size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installed_size/" packaging/debian/control.in >"$root/DEBIAN/control"
+# The maintainer scripts make the machine's test key and remove it on purge; the package holds none.
+install -m 755 packaging/debian/postinst packaging/debian/postrm "$root/DEBIAN/"
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 deb=${package}_${version}_amd64.deb
 # xz takes most of the time here, so an unchanged package is not packed again.
 stamp=$linux_build/deb.stamp
-contents=$(cat "$root/DEBIAN/control" "$root/DEBIAN/md5sums" <(echo "$SOURCE_DATE_EPOCH") | sha256sum)
+# Every file of DEBIAN/ counts: the control file, the sums and the maintainer scripts.
+contents=$( (cd "$root/DEBIAN" && for file in *; do echo "$file"; cat "$file"; done; echo "$SOURCE_DATE_EPOCH") | sha256sum)
 if [ -f "$out/$deb" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$contents" ]; then
     echo "dist: $deb unchanged"
 else

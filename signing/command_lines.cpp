@@ -81,16 +81,17 @@ std::string align_command(std::string_view package_path, std::string_view aligne
 }
 
 std::string sign_command(std::string_view output_path, std::string_view aligned,
-                         frame::char_length_fn char_length) {
-    return "java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem --out " +
+                         frame::char_length_fn char_length, const signing_files& files) {
+    return "java -jar " + files.jar + " sign --key " + files.key + " --cert " + files.cert + " --out " +
            frame::quote_value(output_path, char_length) + " " + quoted_form(aligned, char_length);
 }
 
-command_lines signing_commands(std::string_view package_path, std::string_view output_path) {
+command_lines signing_commands(std::string_view package_path, std::string_view output_path,
+                               const signing_files& files) {
     const path_syntax syntax = native_path_syntax();
     const std::string aligned = aligned_copy(package_path, syntax);
     return {align_command(package_path, aligned, syntax.char_length),
-            sign_command(output_path, aligned, syntax.char_length)};
+            sign_command(output_path, aligned, syntax.char_length, files)};
 }
 
 }  // namespace signing

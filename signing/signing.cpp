@@ -103,7 +103,8 @@ void sign_package(frame::plan& run, const std::string& package_path, const std::
                   const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from) {
     const path_syntax syntax = native_path_syntax();
     const std::string aligned = aligned_copy(package_path, syntax);
-    const command_lines lines = signing_commands(package_path, output_path);
+    const signing_files files = find_signing_files();
+    const command_lines lines = signing_commands(package_path, output_path, files);
     const std::string success_line = "\n" + package_path + " --签名成功! \n";
     const std::string failure_line = "\n" + package_path + " --签名失败! \n";
     const std::string folder = output_folder(output_path, syntax);
@@ -126,6 +127,11 @@ void sign_package(frame::plan& run, const std::string& package_path, const std::
             if (!frame::same_file(path, package_path)) held->earlier.set_aside(path);
         remove_leftover_copy(aligned, package_path);
     }));
+    // The tools still run and report, as without the hint.
+    if (!files.key_found) {
+        const std::string hint = missing_key_line(installed_place());
+        run.step([hint](const frame::line_statuses&) { frame::write_error_line(hint); });
+    }
     const std::size_t align = run.run(lines.align, package_from);
     run.end_line();
     run.step(held->guarded([=](const frame::line_statuses&) {

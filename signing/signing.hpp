@@ -6,6 +6,7 @@
 
 #include "frame/characters.hpp"
 #include "frame/plan.hpp"
+#include "signing/signing_files.hpp"
 
 // Aligning and signing an APK with the test key (testkey.pk8, testkey.x509.pem).
 namespace signing {
@@ -39,14 +40,15 @@ std::string quoted_form(std::string_view path, frame::char_length_fn char_length
 std::string align_command(std::string_view package_path, std::string_view aligned,
                           frame::char_length_fn char_length);
 std::string sign_command(std::string_view output_path, std::string_view aligned,
-                         frame::char_length_fn char_length);
+                         frame::char_length_fn char_length, const signing_files& files = {});
 
 // The two command lines of a signing run, composed in this one place.
 struct command_lines {
     std::string align;
     std::string sign;
 };
-command_lines signing_commands(std::string_view package_path, std::string_view output_path);
+command_lines signing_commands(std::string_view package_path, std::string_view output_path,
+                               const signing_files& files = find_signing_files());
 
 // Adds to the plan the step that takes the locks of the current directory's scratch and of
 // the output path's folder, for the rest of the run: one signing at a time in a folder, and a

@@ -149,3 +149,10 @@ def airtether_output(target, adb_said):
 
 DAEMONKICK_START = "\n重启ADB服务中......\n\n"
 DAEMONKICK_DONE = "\nADB服务重启完成！\n"
+
+
+def missing_key_hint(folder, command):
+    """What the signing programs write on the error stream before the tools when no key pair
+    is in the current directory nor in `folder`; `command` makes one."""
+    return (f"错误: 当前文件夹和\"{folder}\"里都没有测试密钥(testkey.pk8和testkey.x509.pem)，签名会失败；"
+            f"生成密钥的命令: {command}\n")

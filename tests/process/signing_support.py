@@ -31,9 +31,8 @@ def zipalign_run(package, name):
     return marker("zipalign", "-p", "-v", "4", package, received(aligned(name)))
 
 
-def java_run(output, name):
-    return marker("java", "-jar", "apksigner.jar", "sign", "--key", "testkey.pk8",
-                  "--cert", "testkey.x509.pem", "--out", output, received(aligned(name)))
+def java_run(output, name, jar="apksigner.jar", key="testkey.pk8", cert="testkey.x509.pem"):
+    return marker("java", "-jar", jar, "sign", "--key", key, "--cert", cert, "--out", output, received(aligned(name)))
 
 
 def signing(package, output, name, ok=True):
@@ -68,8 +67,15 @@ def fs_error(operation, path, errno_code):
     return f"文件系统错误: {operation} \"{path}\": {message}\n"
 
 
+# What a signing program needs in the current directory, as the stand-in java checks it: the
+# files are there (SigningTest puts them into every scratch folder).
+PLACEHOLDERS = {"apksigner.jar": b"stand-in jar", "testkey.pk8": b"stand-in key",
+                "testkey.x509.pem": b"stand-in certificate"}
+
+
 def tree(root):
-    """Every entry under root: folders end in '/', files map to their content."""
+    """Every entry under root: folders end in '/', files map to their content. The placeholders
+    at the top are left out while they are as SigningTest put them."""
     found = {}
     for here, dirs, files in os.walk(root):
         rel = os.path.relpath(here, root).replace(os.sep, "/")
@@ -78,7 +84,10 @@ def tree(root):
             found[prefix + d + "/"] = None
         for f in files:
             with open(os.path.join(here, f), "rb") as fh:
-                found[prefix + f] = fh.read()
+                content = fh.read()
+            if not prefix and PLACEHOLDERS.get(f) == content:
+                continue
+            found[prefix + f] = content
     return found
 
 
@@ -143,7 +152,12 @@ class SigningMaterial:
 
 
 class SigningTest(ProcessTest):
-    """A test of a signing program: what its work folder holds before and after a run."""
+    """A test of a signing program: what its work folder holds before and after a run. The
+    placeholders of the jar and the key pair lie in it, where the sign line names them as it
+    always has."""
+
+    def furnish(self, scratch):
+        put(scratch.work, PLACEHOLDERS)
 
     def start(self, files):
         """Puts files (as put() makes them) into the work folder."""

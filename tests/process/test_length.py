@@ -13,9 +13,8 @@ import unittest
 from itertools import zip_longest
 
 from expected import too_long_refusal
-from process_test import ProcessTest
 from processes import marker
-from signing_support import aligned, received
+from signing_support import SigningTest, aligned, received
 from target import BIN, WINDOWS
 
 WINDOWS_LIMIT = 8191
@@ -122,7 +121,7 @@ def padding(size):
     return {f"PAD{i:02}": "x" * (text // count + (1 if i < text % count else 0)) for i in range(count)}
 
 
-class Length(ProcessTest):
+class Length(SigningTest):
     def measure(self, case, value, env, only=None):
         """How much of the limit the value's tool runs take (or those of them that `only`
         indexes), and the limit."""

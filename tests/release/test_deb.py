@@ -4,6 +4,7 @@ import gzip
 import os
 import re
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -13,9 +14,13 @@ from release import DEB, DIST, PACKAGE, SYNOPSES, VERSION, WINDOWS, ZIP, Release
 from expected import USAGES  # noqa: E402  (after release, which puts tests/process on the path)
 from processes import marker  # noqa: E402
 from scratch import Scratch  # noqa: E402
+from signing_support import certificate_digest  # noqa: E402
 
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DOC = f"usr/share/doc/{PACKAGE}"
 COMPLETIONS = "usr/share/bash-completion/completions"
+KEY_SCRIPT = f"usr/share/{PACKAGE}/make-test-key.sh"
+KEYS = f"/etc/{PACKAGE}"
 
 
 def deb(option, *fields):
@@ -37,7 +42,7 @@ class ControlFields(PackageTest):
             with self.subTest(field=name):
                 self.assertEqual(fields.get(name), value)
         self.assertEqual([d.strip() for d in fields["Depends"].split(",")],
-                         ["adb", "zipalign", "apksigner", "default-jre-headless | java-runtime-headless"])
+                         ["adb", "zipalign", "apksigner", "default-jre-headless | java-runtime-headless", "openssl"])
         self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>]+@[^@<>]+>$")
         self.assertTrue(fields["Description"].strip())
 
@@ -61,16 +66,26 @@ class FileList(PackageTest):
                     | {f"usr/share/man/man1/{p}.1.gz" for p in SYNOPSES}
                     | {f"{COMPLETIONS}/{PACKAGE}"}
                     | {f"{DOC}/{f}" for f in ("README.md.gz", "copyright", "changelog.Debian.gz")}
-                    | {f"usr/share/lintian/overrides/{PACKAGE}"})
+                    | {f"usr/share/lintian/overrides/{PACKAGE}", KEY_SCRIPT})
         self.assertEqual(files, expected)
         # bash-completion looks for a file named after the command: a relative link each
         self.assertEqual(links, {f"{COMPLETIONS}/{p}": PACKAGE for p in SYNOPSES})
         for path, (mode, owner) in entries.items():
             with self.subTest(path=path):
                 self.assertEqual(owner, "root/root")
-                wanted = "-rwxr-xr-x" if path.startswith("usr/bin/") else "-rw-r--r--"
+                wanted = "-rwxr-xr-x" if path.startswith("usr/bin/") or path == KEY_SCRIPT else "-rw-r--r--"
                 kind = mode[0]
                 self.assertEqual(mode, {"d": "drwxr-xr-x", "l": "lrwxrwxrwx"}.get(kind, wanted))
+
+    def test_maintainer_scripts_and_no_key(self):
+        control = tempfile.mkdtemp(prefix="deb-control-")
+        self.addCleanup(shutil.rmtree, control, True)
+        subprocess.run(["dpkg-deb", "--control", DEB, control], check=True)
+        self.assertEqual(sorted(os.listdir(control)), ["control", "md5sums", "postinst", "postrm"])
+        for script in ("postinst", "postrm"):
+            self.assertTrue(os.access(os.path.join(control, script), os.X_OK), script)
+        listed = deb("-c") + "\n".join(os.listdir(control))
+        self.assertNotIn("testkey", listed, "a key in the package")
 
 
 class UnpackedPackage(PackageTest):
@@ -158,6 +173,68 @@ class ManPages(UnpackedPackage):
                     self.assertIn("ADB_SERVER_SOCKET, ANDROID_ADB_SERVER_PORT Read by adb", environment)
                 see_also = re.findall(r"(\w+)\(1\)", sections["SEE ALSO"])
                 self.assertEqual(see_also, ["adb", "apksigner", "zipalign"] + [p for p in sorted(SYNOPSES) if p != program])
+
+
+def dpkg(*args):
+    return subprocess.run(["dpkg", *args], capture_output=True, text=True, timeout=240,
+                          env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
+
+
+@unittest.skipUnless(os.geteuid() == 0, "installing the package into this machine needs root")
+class InstalledOnThisMachine(PackageTest):
+    """The package installed with dpkg into this machine, whose tools (the package's
+    dependencies) the tests use already: the key made at install, readable by everyone; a
+    sample signed from an empty folder with the real tools; the key kept by a second install
+    and gone after the purge."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if dpkg("--status", PACKAGE).returncode == 0:
+            raise unittest.SkipTest(f"{PACKAGE} is installed on this machine; the test purges what it installs "
+                                    f"(dpkg --purge {PACKAGE} first)")
+        for path in (KEYS, "/usr/bin/quillmark", f"/{KEY_SCRIPT}"):
+            if os.path.lexists(path):
+                raise unittest.SkipTest(f"{path} is there already (make install PREFIX=/usr?), and the purge "
+                                        "would remove it")
+
+    def test_signs_out_of_the_box_and_the_purge_removes_the_key(self):
+        self.addCleanup(dpkg, "--purge", PACKAGE)
+        run = dpkg("--install", DEB)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        key, cert = os.path.join(KEYS, "testkey.pk8"), os.path.join(KEYS, "testkey.x509.pem")
+        for path in (key, cert):
+            self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o644, path)
+        with open(key, "rb") as f:
+            made = f.read()
+        digest = certificate_digest(cert)
+
+        sample = tempfile.mkdtemp(prefix="sample-")
+        empty = tempfile.mkdtemp(prefix="empty-")
+        for folder in (sample, empty):
+            self.addCleanup(shutil.rmtree, folder, True)
+        package = os.path.join(sample, "sample.apk")
+        subprocess.run([os.path.join(REPO, "scripts", "make-sample-apk.sh"), package], check=True,
+                       capture_output=True, timeout=60)
+        run = subprocess.run(["/usr/bin/quillmark", package, "signed.apk"], cwd=empty, input=b"\n",
+                             env={"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "HOME": empty},
+                             capture_output=True, timeout=120)
+        self.assertEqual((run.returncode, run.stderr.decode()), (0, ""), run.stdout.decode())
+        self.assertIn(f"{package} --签名成功! ", run.stdout.decode())
+        verdict = subprocess.run(["apksigner", "verify", "--print-certs", os.path.join(empty, "signed.apk")],
+                                 capture_output=True, text=True, timeout=120)
+        self.assertEqual(verdict.returncode, 0, verdict.stdout + verdict.stderr)
+        self.assertIn(f"Signer #1 certificate SHA-256 digest: {digest}\n", verdict.stdout)
+
+        run = dpkg("--install", DEB)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        with open(key, "rb") as f:
+            self.assertEqual(f.read(), made, "a second install replaced the key")
+
+        run = dpkg("--purge", PACKAGE)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertFalse(os.path.lexists(KEYS), "the key outlived the purge")
+        self.assertFalse(os.path.lexists("/usr/bin/quillmark"))
 
 
 class Lintian(PackageTest):

@@ -2,17 +2,23 @@
 make uninstall, which takes back exactly that."""
 import os
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
 
 from release import SYNOPSES, VERSION, ReleaseTest, release_date
 
+from processes import marker  # noqa: E402  (after release, which puts tests/process on the path)
+from scratch import Scratch  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
 BUILD = os.path.abspath(os.environ.get("SUITE_BUILD", os.path.join(REPO, "build")))
 COMPLETIONS = "share/bash-completion/completions"
 COMPLETION = "android-console-suite"
+SCRIPT = "share/android-console-suite/make-test-key.sh"
+JAR = os.environ.get("SUITE_APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
 # What make install records in the build tree for make uninstall; a developer's own install
 # must still be undone after the tests.
 RECORDS = [os.path.join(BUILD, name) for name in ("install_manifest.txt", "install_folders.txt")]
@@ -77,7 +83,8 @@ class Install(ReleaseTest):
                 self.assertEqual(found, {**{f"bin/{p}": None for p in SYNOPSES},
                                          **{f"share/man/man1/{p}.1": None for p in SYNOPSES},
                                          **{f"{COMPLETIONS}/{p}": COMPLETION for p in SYNOPSES},
-                                         f"{COMPLETIONS}/{COMPLETION}": None})
+                                         f"{COMPLETIONS}/{COMPLETION}": None, SCRIPT: None})
+                self.assertTrue(os.access(f"{root}/{SCRIPT}", os.X_OK))
                 self.assertEqual(os.listdir(destdir), [prefix.split("/")[1]], "nothing beside the prefix")
                 for program in SYNOPSES:
                     self.assertTrue(os.access(f"{root}/bin/{program}", os.X_OK), program)
@@ -147,6 +154,47 @@ class Install(ReleaseTest):
         run = self.uninstall("/opt/suite", destdir)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertEqual(entries(destdir), {})
+
+
+    def test_without_destdir_the_prefixs_key_is_made_once_and_the_programs_find_it(self):
+        # Installed for real under a prefix of the test's own, whatever prefix the build tree
+        # was configured with; with DESTDIR (above) no key is made.
+        top = tempfile.mkdtemp(prefix="install-")
+        self.addCleanup(shutil.rmtree, top, True)
+        prefix = os.path.join(top, "my prefix")
+        keys = os.path.join(prefix, "etc", "android-console-suite")
+        without_destdir = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
+
+        def install():
+            run = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix, "--strip"], env=without_destdir,
+                                 capture_output=True, text=True)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            return run
+
+        install()
+        made = {}
+        for name in ("testkey.pk8", "testkey.x509.pem"):
+            path = os.path.join(keys, name)
+            self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o644, name)
+            with open(path, "rb") as f:
+                made[name] = f.read()
+        install()
+        for name, content in made.items():
+            with open(os.path.join(keys, name), "rb") as f:
+                self.assertEqual(f.read(), content, f"{name} was replaced")
+
+        with Scratch() as scratch:
+            run = scratch.run("quillmark", "demo.apk", "out.apk", folder=os.path.join(prefix, "bin"))
+        self.assertIn(marker("java", "-jar", JAR, "sign", "--key", os.path.join(keys, "testkey.pk8"),
+                             "--cert", os.path.join(keys, "testkey.x509.pem"), "--out", "out.apk", "align/demo.apk"),
+                      run.out)
+
+        # Half a pair is said and left as it is: a new key would not match the other half.
+        os.remove(os.path.join(keys, "testkey.x509.pem"))
+        self.assertIn("testkey.pk8 exists already", install().stderr)
+        self.assertEqual(os.listdir(keys), ["testkey.pk8"])
+        with open(os.path.join(keys, "testkey.pk8"), "rb") as f:
+            self.assertEqual(f.read(), made["testkey.pk8"])
 
 
 if __name__ == "__main__":

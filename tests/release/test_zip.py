@@ -3,6 +3,7 @@ under Wine from a folder whose path holds blanks and Chinese, the version resour
 DLLs the programs import."""
 import os
 import re
+import shutil
 import struct
 import subprocess
 import unittest
@@ -12,7 +13,10 @@ from release import FIRST_RUN, PROGRAMS, SYNOPSES, VERSION, ZIP, ZIP_FOLDER, Rel
 
 from expected import USAGES  # noqa: E402  (SUITE_TARGET=windows: the programs run under Wine)
 from processes import marker  # noqa: E402
-from scratch import Scratch  # noqa: E402
+from scratch import Scratch, put  # noqa: E402
+from signing_support import PLACEHOLDERS  # noqa: E402
+from target import STANDIN  # noqa: E402
+from wine import windows_path  # noqa: E402
 
 # Windows' own DLLs; MinGW's runtime DLLs (libstdc++, libgcc, libwinpthread) must not be imported.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ucrtbase.dll", "user32.dll", "advapi32.dll",
@@ -45,8 +49,8 @@ class Contents(ZipTest):
         with self.assertRaises(UnicodeDecodeError):
             data.decode("utf-8")
         text = data.decode("gbk")
-        for word in ("apksigner.jar", "testkey.pk8", "testkey.x509.pem", "当前文件夹", "PATH",
-                     "adb", "zipalign", "java", "按任意键", VERSION):
+        for word in ("apksigner.jar", "testkey.pk8", "testkey.x509.pem", "当前文件夹", "程序所在的文件夹", "PATH",
+                     "adb", "zipalign", "java", "quillpush.exe", "cargodrop.exe", "按任意键", VERSION):
             self.assertIn(word, text)
         for synopsis in SYNOPSES.values():
             self.assertIn(synopsis, text)
@@ -113,6 +117,28 @@ class Programs(ZipTest):
                 else:
                     self.assertIn(marker(*FIRST_RUN[program]), run.out)
                     self.assertEqual(run.status, 0, run.err)
+
+    def test_a_package_dropped_onto_quillpush_with_everything_beside_the_programs(self):
+        # As Explorer starts it: the package's full path, another current folder, and the
+        # tools, the jar and the key pair only beside the programs.
+        place = self.scratch.work
+        for tool in ("adb", "zipalign", "java"):
+            shutil.copy(STANDIN, os.path.join(place, tool + ".exe"))
+        put(place, PLACEHOLDERS)
+        self.scratch.work = os.path.join(self.scratch.dir, "下载 文件")
+        put(self.scratch.work, {"demo.apk": b"package"})
+        package = windows_path(os.path.join(self.scratch.work, "demo.apk"))
+        nothing = os.path.join(self.scratch.dir, "nothing")  # PATH holds no tool
+        os.mkdir(nothing)
+        run = self.scratch.run("quillpush", package, folder=place, path=nothing)
+        self.assertEqual((run.status, run.err), (0, ""), run.out)
+        beside = {name: windows_path(os.path.join(place, name)) for name in PLACEHOLDERS}
+        for tool_run in (marker("zipalign", "-p", "-v", "4", package, "align\\\\demo.apk"),
+                         marker("java", "-jar", beside["apksigner.jar"], "sign", "--key", beside["testkey.pk8"],
+                                "--cert", beside["testkey.x509.pem"], "--out", "Dist\\Signed.apk", "align\\\\demo.apk"),
+                         marker("adb", "install", "-t", "Dist\\Signed.apk"),
+                         f"{package} --签名成功! "):
+            self.assertIn(tool_run, run.out)
 
     def test_airtether_runs_adb_once(self):
         run = self.run_here("airtether", "192.0.2.10", ":5555")

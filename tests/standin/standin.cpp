@@ -8,6 +8,8 @@
 // leaving a folder with a file in it at the output path, which no clean-up can remove as a file.
 // STANDIN_ADB_SLEEP makes adb sleep that many seconds and then say "adb woke".
 // STANDIN_ADB_LOOKS_AT holds paths separated by ';': adb says for each whether a file is there.
+// java, as java and apksigner do, fails when the jar or a key file it names is not there.
+// STANDIN_SAY_PATH makes every tool write the PATH it got after its marker line.
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
@@ -92,12 +94,28 @@ int zipalign(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The value after the option, or empty text.
+std::string option_value(const std::vector<std::string>& args, const std::string& option) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == option) return args[i + 1];
+    return {};
+}
+
 int java(const std::vector<std::string>& args) {
+    const std::string jar = option_value(args, "-jar");
+    if (!exists(jar)) {
+        say("Error: Unable to access jarfile " + jar + "\n", stderr);
+        return 1;
+    }
+    for (const std::string& file : {option_value(args, "--key"), option_value(args, "--cert")}) {
+        if (!exists(file)) {
+            say("apksigner: cannot read " + file + "\n", stderr);
+            return 1;
+        }
+    }
     if (env_status("STANDIN_JAVA_FAIL")) return 1;
     if (env_status("STANDIN_JAVA_WRITES_NOTHING")) return 0;
-    std::string out;
-    for (std::size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "--out") out = args[i + 1];
+    const std::string out = option_value(args, "--out");
     if (env_status("STANDIN_JAVA_BREAKS_OFF")) {
         std::remove((out + ".idsig").c_str());
         if (std::FILE* f = std::fopen(out.c_str(), "wb")) {
@@ -159,6 +177,10 @@ int main(int argc, char** argv) {
     std::string name = tool_name(argc > 0 ? argv[0] : "");
     std::vector<std::string> args(argv + 1, argv + argc);
     say(marker(name, args));
+    if (std::getenv("STANDIN_SAY_PATH")) {
+        const char* path = std::getenv("PATH");
+        say("PATH=" + std::string(path ? path : "") + "\n");
+    }
     if (name == "zipalign") return zipalign(args);
     if (name == "java") return java(args);
     if (name == "adb") return adb(args);
