@@ -39,13 +39,14 @@ class Scratch:
         return wine_environment(path) if WINDOWS else {"PATH": path, "LANG": "C.UTF-8"}
 
     def run(self, program, *args, stdin=b"\n", env=None, merge=False, path=None, timeout=60,
-            folder=BIN, argv0=None):
-        """Runs a built program (from bin/, or folder) in the work folder; path is the tools' PATH.
-        argv0, on POSIX, is the name the program is started under instead of its path."""
+            folder=BIN, argv0=None, where="."):
+        """Runs a built program (from bin/, or folder) in the work folder, or in its subfolder
+        where; path is the tools' PATH. argv0, on POSIX, is the name the program is started
+        under instead of its path."""
         program = os.path.join(os.path.abspath(folder), program + EXE)
         environment = self.environment(path)
         environment.update(env or {})
-        return processes.run(program, args, cwd=self.work, environment=environment, stdin=stdin, merge=merge,
+        return processes.run(program, args, cwd=os.path.join(self.work, where), environment=environment, stdin=stdin, merge=merge,
                              timeout=timeout, argv0=argv0, streams_in=self.dir)
 
 

@@ -10,6 +10,11 @@
 // STANDIN_ADB_LOOKS_AT holds paths separated by ';': adb says for each whether a file is there.
 // java, as java and apksigner do, fails when the jar or a key file it names is not there.
 // STANDIN_SAY_PATH makes every tool write the PATH it got after its marker line.
+// STANDIN_SLEEP_MS makes zipalign and java sleep that many milliseconds after their marker,
+// so that two runs overlap. STANDIN_ADB_SHOWS_PACKAGE makes adb sleep as long and then say
+// what the file it installs holds. STANDIN_SILENT leaves the marker out.
+// STANDIN_FILLS_STDOUT=<tool> makes that tool fill its standard output, a pipe nobody reads
+// yet, to the brim after its work (POSIX only): the program then stops at its next write.
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,11 @@
 #include <string>
 #include <thread>  // with std::chrono::seconds; <chrono> itself holds a µ that code page 936 lacks
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "frame/platform.hpp"
 #include "frame/quoting.hpp"
@@ -77,6 +87,33 @@ bool copy(const std::string& from, const std::string& to) {
     std::fclose(in);
     if (out && std::fclose(out) != 0) ok = false;
     return ok;
+}
+
+void sleep_a_while() {
+    if (int ms = env_status("STANDIN_SLEEP_MS")) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Writes without blocking until the pipe takes no more, then blocks again as before.
+void fill_stdout() {
+#ifndef _WIN32
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    const std::string dots(4096, '.');
+    while (write(STDOUT_FILENO, dots.data(), dots.size()) > 0) {
+    }
+    fcntl(STDOUT_FILENO, F_SETFL, flags);
+#endif
+}
+
+std::string content(const std::string& path) {
+    std::string text;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "nothing";
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    return text;
 }
 
 int zipalign(const std::vector<std::string>& args) {
@@ -147,7 +184,11 @@ int java(const std::vector<std::string>& args) {
     return 0;
 }
 
-int adb(const std::vector<std::string>&) {
+int adb(const std::vector<std::string>& args) {
+    if (std::getenv("STANDIN_ADB_SHOWS_PACKAGE") && !args.empty()) {
+        sleep_a_while();
+        say("adb installs: " + content(args.back()) + "\n");
+    }
     if (const char* looks_at = std::getenv("STANDIN_ADB_LOOKS_AT")) {
         const std::string paths = looks_at;
         for (std::size_t start = 0; start < paths.size();) {
@@ -176,13 +217,18 @@ int adb(const std::vector<std::string>&) {
 int main(int argc, char** argv) {
     std::string name = tool_name(argc > 0 ? argv[0] : "");
     std::vector<std::string> args(argv + 1, argv + argc);
-    say(marker(name, args));
+    if (!std::getenv("STANDIN_SILENT")) say(marker(name, args));
     if (std::getenv("STANDIN_SAY_PATH")) {
         const char* path = std::getenv("PATH");
         say("PATH=" + std::string(path ? path : "") + "\n");
     }
-    if (name == "zipalign") return zipalign(args);
-    if (name == "java") return java(args);
+    if (name == "zipalign" || name == "java") {
+        sleep_a_while();
+        const int status = name == "zipalign" ? zipalign(args) : java(args);
+        const char* fills = std::getenv("STANDIN_FILLS_STDOUT");
+        if (fills && name == fills) fill_stdout();
+        return status;
+    }
     if (name == "adb") return adb(args);
     return 0;
 }
