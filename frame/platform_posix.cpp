@@ -55,8 +55,11 @@ std::string program_folder() {
 }
 
 void hold_signals() {
+    // Restarted, so that a signal noted while a write waits on a full pipe or terminal does
+    // not cost the text it was writing.
     struct sigaction noting {};
     noting.sa_handler = note;
+    noting.sa_flags = SA_RESTART;
     sigemptyset(&noting.sa_mask);
     for (std::size_t i = 0; i < std::size(held); ++i) {
         sigaction(held[i], nullptr, &held_before[i]);

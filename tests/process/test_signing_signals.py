@@ -1,0 +1,175 @@
+"""Signals that reach quillmark while an earlier output is set aside, a standard output that is
+closed early, and a caller that ignores SIGCHLD: nothing set aside stays aside, and a verdict
+is never false."""
+import os
+import re
+import select
+import signal
+import subprocess
+import time
+import unittest
+
+from expected import POSIX_PAUSE, VERDICTS
+from harness import BIN, PAUSE, WINDOWS, ProcessTest, put
+from signing_support import signing, transcript, tree
+
+PACKAGE = b"package of this build"
+EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
+SIGNED = {"out.apk": PACKAGE, "out.apk.idsig": b"v4"}
+
+
+def children(pid):
+    """The command names of a process's children, reaped or not."""
+    names = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                name, rest = f.read().split("(", 1)[1].rsplit(")", 1)
+        except (OSError, IndexError):
+            continue
+        if int(rest.split()[1]) == pid:
+            names.append(name)
+    return names
+
+
+def pending(pid, number):
+    """Whether a signal waits to be taken by a process that is still there."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            masks = [line.split()[1] for line in f if line.startswith(("SigPnd:", "ShdPnd:"))]
+    except OSError:
+        return False
+    return any(int(mask, 16) >> (number - 1) & 1 for mask in masks)
+
+
+@unittest.skipIf(WINDOWS, "signals are POSIX's")
+class Signals(ProcessTest):
+    def start(self, env=None, stdout=subprocess.PIPE, **popen):
+        """quillmark in a session of its own, with an earlier output; its key for the closing
+        pause comes with finish()."""
+        put(self.scratch.work, {"demo.apk": PACKAGE, **EARLIER})
+        self.proc = subprocess.Popen([os.path.join(os.path.abspath(BIN), "quillmark"), "demo.apk", "out.apk"],
+                                     cwd=self.scratch.work, env={**self.scratch.environment(), **(env or {})},
+                                     stdin=subprocess.PIPE, stdout=stdout, stderr=subprocess.PIPE,
+                                     start_new_session=True, **popen)
+        self.addCleanup(self.end)
+        self.seen = b""
+
+    def finish(self):
+        """The key for the pause, then the whole output (with the pipe's filling left out) and
+        the error stream."""
+        try:
+            self.proc.stdin.write(b"\n")
+            self.proc.stdin.close()
+        except BrokenPipeError:
+            pass
+        self.proc.stdin = None
+        out, err = self.proc.communicate(timeout=60)
+        return re.sub(r"\.{4096,}", "", (self.seen + (out or b"")).decode()), err.decode()
+
+    def end(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        self.proc.communicate()
+
+    def read_until(self, text):
+        """Reads the output until text has come, and no further."""
+        deadline = time.monotonic() + 30
+        while text.encode() not in self.seen:
+            self.assertLess(time.monotonic(), deadline, f"no {text!r}: {self.seen!r}")
+            if select.select([self.proc.stdout], [], [], 0.1)[0]:
+                self.seen += os.read(self.proc.stdout.fileno(), 1)
+
+    def wait_for(self, condition, what):
+        deadline = time.monotonic() + 30
+        while not condition():
+            self.assertLess(time.monotonic(), deadline, what)
+            time.sleep(0.001)
+
+    def during(self, tool):
+        """While the tool runs, to the process group, as a terminal signals its foreground job."""
+        def send(number):
+            self.wait_for(lambda: tool in children(self.proc.pid), f"{tool} never ran")
+            os.killpg(self.proc.pid, number)
+        return send
+
+    def once_blocked_after(self, tool):
+        """Once the tool has ended and the program waits to write to the pipe the tool filled:
+        the program is between that tool and what follows."""
+        def blocked():
+            with open(f"/proc/{self.proc.pid}/wchan") as f:
+                return "pipe_write" in f.read() and not children(self.proc.pid)
+
+        def send(number):
+            self.read_until(f"<{tool}>")
+            self.wait_for(blocked, f"the program did not stop after {tool}")
+            os.kill(self.proc.pid, number)
+            # Only then may the pipe make room, or the write would go through whatever the
+            # signal did to it.
+            self.wait_for(lambda: not pending(self.proc.pid, number), "the signal was not taken")
+        return send
+
+    def at_the_pause(self, number):
+        self.read_until(POSIX_PAUSE)
+        os.kill(self.proc.pid, number)
+
+    def test_each_signal_at_each_point(self):
+        slow = {"STANDIN_SLEEP_MS": "300"}
+        points = [
+            # name, environment, sends the signal, signed after SIGINT (None: it ends the program
+            # there), signed after SIGHUP or SIGTERM
+            ("during zipalign", slow, self.during("zipalign"), False, False),
+            ("between the lines", {**slow, "STANDIN_FILLS_STDOUT": "zipalign"}, self.once_blocked_after("zipalign"),
+             True, False),
+            ("during java", slow, self.during("java"), False, False),
+            ("after java", {**slow, "STANDIN_FILLS_STDOUT": "java"}, self.once_blocked_after("java"), True, True),
+            ("at the pause", {}, self.at_the_pause, None, True),
+        ]
+        for name, env, send, on_interrupt, on_ending in points:
+            for number in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
+                with self.subTest(name, signal=number.name), self.fresh_scratch():
+                    self.start(env)
+                    send(number)
+                    out, err = self.finish()
+                    shown = out + "\n-- error stream:\n" + err
+                    ends = number != signal.SIGINT or on_interrupt is None
+                    signed = on_ending if ends else on_interrupt
+                    if ends:
+                        # As the signal asks, once what was set aside is back; no verdict after it.
+                        self.assertEqual(self.proc.returncode, -number, shown)
+                        self.assertEqual(VERDICTS[True] in out, signed, shown)
+                        self.assertNotIn(VERDICTS[False], out)
+                    else:
+                        # Let go: the run goes on to its end; a tool it ended is a failed signing.
+                        self.assertEqual(self.proc.returncode, 0, shown)
+                        self.assertEqual(out, transcript(signing("demo.apk", "out.apk", "demo.apk", signed)), shown)
+                    files = tree(self.scratch.work)
+                    self.assertEqual({k: files.get(k) for k in EARLIER}, SIGNED if signed else EARLIER, shown)
+                    self.assertEqual(sorted(k for k in files if ".previous" in k), [], shown)
+
+    def test_a_closed_standard_output(self):
+        # As `quillmark demo.apk out.apk | head -n 3` once head has gone. The program goes on;
+        # a tool that writes there ends as it would without the suite, failing the signing.
+        for name, env, signed in [("talking tools", {}, False), ("silent tools", {"STANDIN_SILENT": "1"}, True)]:
+            with self.subTest(name), self.fresh_scratch():
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                self.start(env, stdout=write_end)
+                os.close(write_end)
+                _, err = self.finish()
+                self.assertEqual(self.proc.returncode, 0, err)
+                files = tree(self.scratch.work)
+                self.assertEqual({k: files.get(k) for k in EARLIER}, SIGNED if signed else EARLIER)
+                self.assertEqual(sorted(k for k in files if ".previous" in k), [])
+
+    def test_a_caller_that_ignores_sigchld(self):
+        # Each tool's status is still read: a java that breaks off is a failed signing.
+        ignore = lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+        for name, env, signed in [("java breaks off", {"STANDIN_JAVA_BREAKS_OFF": "1"}, False), ("success", {}, True)]:
+            with self.subTest(name), self.fresh_scratch():
+                self.start(env, preexec_fn=ignore)
+                out, err = self.finish()
+                self.assertEqual(self.proc.returncode, 0, err)
+                self.assertIn("demo.apk" + VERDICTS[signed] + "\n", out)
+                files = tree(self.scratch.work)
+                self.assertEqual({k: files.get(k) for k in EARLIER}, SIGNED if signed else EARLIER)
