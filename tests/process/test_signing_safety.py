@@ -142,6 +142,18 @@ class EarlierOutputSurvivesAFailedSigning(SigningTest):
                 self.assertEqual(in_align, {"align/": None, **after})
 
 
+    def test_a_package_at_the_outputs_idsig(self):
+        # zipalign reads the package where it is; it waits aside only while java writes there.
+        for name, env, ok in [("a success", {}, True), ("a failed signing", {"STANDIN_JAVA_FAIL": "1"}, False)]:
+            before = {"out.apk": EARLIER["out.apk"], "out.apk.idsig": PACKAGE}
+            with self.subTest(name), self.fresh_scratch(files=before):
+                run = self.run_program("quillmark", "out.apk.idsig", "out.apk", env=env)
+                self.assertRun(run, transcript(signing("out.apk.idsig", "out.apk", "out.apk.idsig", ok)))
+                files = tree(self.scratch.work)
+                self.assertEqual({k: files.get(k) for k in before},
+                                 {"out.apk": PACKAGE, "out.apk.idsig": b"v4"} if ok else before)
+                self.assertEqual(sorted(k for k in files if ".previous" in k), [])
+
     @unittest.skipIf(WINDOWS, "Wine renames the file a Unix link leads to, where Windows renames its own links")
     def test_a_link_at_the_output_path(self):
         # The link is what is set aside: the file it leads to is never written.
@@ -231,6 +243,26 @@ class FileSystemErrorsAroundTheSignCommand(SigningTest):
         files = self.after()
         self.assertEqual((files.get("out.apk.previous"), files.get("out.apk.idsig")),
                          (EARLIER["out.apk"], EARLIER["out.apk.idsig"]))
+
+
+    def test_a_leftover_copy_that_cannot_go(self):
+        # Between setting aside and the tools: the earlier files come back before the run ends.
+        # Windows will not delete a read-only file; root on Linux will, but not an immutable one.
+        put(self.scratch.work, {"align/demo.apk": b"left by an earlier run"})
+        leftover = self.scratch.path("align", "demo.apk")
+        if WINDOWS:
+            os.chmod(leftover, 0o444)
+        elif subprocess.run(["chattr", "+i", leftover], capture_output=True).returncode != 0:
+            self.skipTest("chattr +i does not work here")
+        else:
+            self.addCleanup(subprocess.run, ["chattr", "-i", leftover], capture_output=True)
+        run = self.run_program("quillmark", "demo.apk", "out.apk")
+        self.assertEqual(run.status, 1, run.out + run.err)
+        self.assertRegex(run.err, r'\A文件系统错误: remove "align[/\\]demo\.apk": [^；]+\n\Z')
+        self.assertNotIn("<zipalign>", run.out)
+        files = tree(self.scratch.work)
+        self.assertEqual({k: files.get(k) for k in EARLIER}, EARLIER)
+        self.assertEqual(sorted(k for k in files if ".previous" in k), [])
 
 
 def large_apk(path, sample, entries, entry_size):
