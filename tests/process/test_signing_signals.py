@@ -1,6 +1,6 @@
 """Signals that reach quillmark while an earlier output is set aside, a standard output that is
 closed early, and a caller that ignores SIGCHLD: nothing set aside stays aside, and a verdict
-is never false."""
+is never false. And the folder's lock stays with the program, not with its tools."""
 import os
 import re
 import select
@@ -19,17 +19,17 @@ SIGNED = {"out.apk": PACKAGE, "out.apk.idsig": b"v4"}
 
 
 def children(pid):
-    """The command names of a process's children, reaped or not."""
-    names = []
-    for entry in os.listdir("/proc"):
+    """A process's children, reaped or not: their command names by process id."""
+    found = {}
+    for entry in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{entry}/stat") as f:
                 name, rest = f.read().split("(", 1)[1].rsplit(")", 1)
-        except (OSError, IndexError):
+        except OSError:
             continue
         if int(rest.split()[1]) == pid:
-            names.append(name)
-    return names
+            found[int(entry)] = name
+    return found
 
 
 def pending(pid, number):
@@ -89,7 +89,7 @@ class Signals(ProcessTest):
     def during(self, tool):
         """While the tool runs, to the process group, as a terminal signals its foreground job."""
         def send(number):
-            self.wait_for(lambda: tool in children(self.proc.pid), f"{tool} never ran")
+            self.wait_for(lambda: tool in children(self.proc.pid).values(), f"{tool} never ran")
             os.killpg(self.proc.pid, number)
         return send
 
@@ -173,3 +173,14 @@ class Signals(ProcessTest):
                 self.assertIn("demo.apk" + VERDICTS[signed] + "\n", out)
                 files = tree(self.scratch.work)
                 self.assertEqual({k: files.get(k) for k in EARLIER}, SIGNED if signed else EARLIER)
+
+    def test_the_tools_inherit_no_lock(self):
+        # A tool that lives on (adb starts a server) would hold the folder for every later run.
+        self.start({"STANDIN_SLEEP_MS": "300"})
+        self.wait_for(lambda: "java" in children(self.proc.pid).values(), "java never ran")
+        java = next(pid for pid, name in children(self.proc.pid).items() if name == "java")
+        opened = [os.readlink(f"/proc/{java}/fd/{fd}") for fd in os.listdir(f"/proc/{java}/fd")]
+        self.assertNotIn(os.path.realpath(self.scratch.work), opened)
+        self.finish()
+        self.assertEqual(self.proc.returncode, 0)
+
