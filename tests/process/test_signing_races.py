@@ -5,8 +5,8 @@ import threading
 import time
 
 from expected import VERDICTS
-from harness import SEP, WINDOWS, ProcessTest
-from signing_support import tree, tree_of
+from harness import SEP, WINDOWS
+from signing_support import PLACEHOLDERS, SigningTest, tree_of
 
 WAIT = "等待同一文件夹中的另一个签名结束…\n"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
@@ -39,6 +39,9 @@ def installed(serial, content):
 
 
 FAILS = {"STANDIN_JAVA_FAIL": "1"}
+# The jar and the key pair in the two folders that a run starts in (SigningTest puts them in the
+# work folder itself).
+BESIDE = {f"{folder}/{name}": content for folder in "ab" for name, content in PLACEHOLDERS.items()}
 RACES = [
     # name, files before, the two runs, files after
     ("two failing runs on one output", {"bad.apk": b"not a package", **EARLIER},
@@ -47,9 +50,9 @@ RACES = [
     ("two succeeding runs on one output", {"app.apk": V1, **EARLIER},
      [Run(".", "quillmark", ["app.apk", "out.apk"], signed("app.apk"))] * 2,
      {"app.apk": V1, "out.apk": V1, "out.apk.idsig": b"v4", "Dist/": None}),
-    ("one output from two folders", {"a/app.apk": V1, "b/app.apk": V1, "shared/out.apk": b"earlier"},
+    ("one output from two folders", {"a/app.apk": V1, "b/app.apk": V1, "shared/out.apk": b"earlier", **BESIDE},
      [Run(folder, "quillmark", ["app.apk", "../shared/out.apk"], signed("app.apk")) for folder in "ab"],
-     {**tree_of({"a/app.apk": V1, "b/app.apk": V1, "a/Dist/": None, "b/Dist/": None}),
+     {**tree_of({"a/app.apk": V1, "b/app.apk": V1, "a/Dist/": None, "b/Dist/": None, **BESIDE}),
       "shared/": None, "shared/out.apk": V1, "shared/out.apk.idsig": b"v4"}),
     ("one file name from two folders", {"v1/app.apk": V1, "v2/app.apk": V2},
      [Run(".", "quillmark", [f"v{n}/app.apk", f"out{n}.apk"], signed(f"v{n}/app.apk")) for n in (1, 2)],
@@ -61,7 +64,7 @@ RACES = [
 ]
 
 
-class TwoRunsAtOnce(ProcessTest):
+class TwoRunsAtOnce(SigningTest):
     def race(self, first, second, start_second):
         """Runs first, then second once start_second() holds; both results."""
         results = [None, None]
@@ -101,4 +104,4 @@ class TwoRunsAtOnce(ProcessTest):
                     if round == 0:
                         self.assertEqual(waited, [False, True])
                     # No lock file, no copy set aside, nothing of the other run.
-                    self.assertEqual(tree(self.scratch.work), after)
+                    self.assertEqual(self.after(), after)

@@ -10,8 +10,8 @@ import time
 import unittest
 
 from expected import POSIX_PAUSE, VERDICTS
-from harness import BIN, PAUSE, WINDOWS, ProcessTest, put
-from signing_support import signing, transcript, tree
+from harness import BIN, PAUSE, WINDOWS, put
+from signing_support import SigningTest, signing, transcript, tree
 
 PACKAGE = b"package of this build"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
@@ -43,7 +43,7 @@ def pending(pid, number):
 
 
 @unittest.skipIf(WINDOWS, "signals are POSIX's")
-class Signals(ProcessTest):
+class Signals(SigningTest):
     def start(self, env=None, stdout=subprocess.PIPE, **popen):
         """quillmark in a session of its own, with an earlier output; its key for the closing
         pause comes with finish()."""
