@@ -121,7 +121,7 @@ void lock_folders(const std::vector<std::string>& folders, const std::function<v
     static std::set<fs::path> held;
     std::vector<fs::path> full;
     for (const std::string& folder : folders)
-        if (const std::optional<fs::path> path = resolved(folder)) full.push_back(*path);
+        if (const std::optional<fs::path> path = resolved(folder)) full.push_back(platform::lock_key(*path));
     std::sort(full.begin(), full.end());
     bool waited = false;
     for (const fs::path& path : full) {

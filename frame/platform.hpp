@@ -96,5 +96,8 @@ int release_signals();
 // path. Without wait, false when another process holds it. A folder that cannot be locked
 // (not there, not readable) counts as locked: there is nothing to wait for.
 bool lock_folder(const std::filesystem::path& full_path, bool wait);
+// The folder's full path as locks tell folders apart and order them: on Windows without
+// regard to case.
+std::filesystem::path lock_key(const std::filesystem::path& full_path);
 
 }  // namespace frame::platform

@@ -84,6 +84,8 @@ void end_by_signal(int signal_number) {
     std::_Exit(128 + signal_number);
 }
 
+std::filesystem::path lock_key(const std::filesystem::path& full_path) { return full_path; }
+
 // The descriptor stays open, and so locked, until the process ends; close-on-exec keeps it
 // from the tools.
 bool lock_folder(const std::filesystem::path& full_path, bool wait) {

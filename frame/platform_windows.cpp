@@ -202,9 +202,14 @@ void end_by_signal(int signal_number) {
 // A mutex named for the folder's full path, without regard to case; object names cannot hold
 // a backslash nor be as long as a path, so the name carries a hash of it. The handle is not
 // inherited and is closed, the mutex abandoned, when the process ends.
-bool lock_folder(const std::filesystem::path& full_path, bool wait) {
+std::filesystem::path lock_key(const std::filesystem::path& full_path) {
     std::wstring key = full_path.wstring();
     CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    return key;
+}
+
+bool lock_folder(const std::filesystem::path& full_path, bool wait) {
+    const std::wstring key = lock_key(full_path).wstring();
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (wchar_t c : key) {
         hash ^= static_cast<std::uint16_t>(c);

@@ -6,6 +6,7 @@ import shutil
 import unittest
 
 from adb_server import RealAdbServer
+from expected import line_break_refusal
 from processes import encode
 from scratch import Scratch, put
 from target import BIN, EXE, WINDOWS
@@ -57,7 +58,7 @@ class ProcessTest(unittest.TestCase):
     def assertRefused(self, run, out):
         """A value with a line break: said so on the error stream, no tool run, status 2."""
         self.assertEqual(run.out, out)
-        self.assertIn("换行符", run.err)
+        self.assertIn(run.err, [line_break_refusal(position) for position in range(1, 10)])
         self.assertNotIn("<adb>", run.out + run.err)
         self.assertEqual(run.status, 2)
 
