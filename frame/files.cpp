@@ -92,6 +92,11 @@ bool is_folder(const std::string& path) {
     return fs::is_directory(file_path(path), ec);
 }
 
+bool is_folder_entry(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(file_path(path), ec));
+}
+
 void rename_entry(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::rename(file_path(from), file_path(to), ec);

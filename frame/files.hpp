@@ -30,6 +30,8 @@ void remove_tree(const std::string& path);    // "remove_all"
 bool entry_exists(const std::string& path);
 // Whether a folder is there, or a link to one; anything that cannot be read counts as none.
 bool is_folder(const std::string& path);
+// The same without following a link: a link to a folder is no folder.
+bool is_folder_entry(const std::string& path);
 // "rename"; replaces what is at `to`, so the caller picks a name at which nothing is.
 void rename_entry(const std::string& from, const std::string& to);
 

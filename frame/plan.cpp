@@ -23,7 +23,9 @@ std::size_t plan::run(std::string value, std::vector<std::size_t> carries) {
 
 void plan::step(step_fn action) { steps_.emplace_back(std::move(action)); }
 
-void plan::carry_out() const {
+void plan::carry_out() const { carry_out(run_command); }
+
+void plan::carry_out(const line_runner& run_line) const {
     line_statuses statuses;
     for (const auto& s : steps_) {
         if (const auto* t = std::get_if<text>(&s))
@@ -31,7 +33,7 @@ void plan::carry_out() const {
         else if (std::holds_alternative<line_end>(s))
             frame::end_line();
         else if (const auto* l = std::get_if<line>(&s))
-            statuses.push_back(run_command(lines_[l->number].text));
+            statuses.push_back(run_line(lines_[l->number].text));
         else
             std::get<step_fn>(s)(statuses);
     }

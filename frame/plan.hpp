@@ -37,7 +37,10 @@ public:
     void step(step_fn action);
 
     const std::vector<command_line>& lines() const { return lines_; }
+    // Carries out the steps in order, each line through run_line (the interpreter, but in tests).
+    using line_runner = std::function<int(const std::string& line)>;
     void carry_out() const;
+    void carry_out(const line_runner& run_line) const;
 
 private:
     struct text {

@@ -2,10 +2,6 @@
 
 namespace signing {
 
-file_steps real_file_steps() {
-    return {frame::entry_exists, frame::is_folder, frame::rename_entry, frame::remove_file};
-}
-
 std::string set_aside_name(const std::string& path, const std::function<bool(const std::string&)>& taken) {
     std::string name = path + ".previous";
     for (int n = 2; taken(name); ++n) name = path + ".previous-" + std::to_string(n);
@@ -32,8 +28,15 @@ void earlier_output::set_aside(const std::string& path) {
 void earlier_output::drop() {
     const std::vector<entry> dropped = std::move(entries_);
     entries_.clear();
-    for (const entry& e : dropped)
-        if (!e.copy.empty()) steps_.remove(e.copy);
+    std::optional<frame::file_system_error> first;
+    for (const entry& e : dropped) {
+        try {
+            if (!e.copy.empty()) steps_.remove(e.copy);
+        } catch (const frame::file_system_error& error) {
+            if (!first) first = error;
+        }
+    }
+    if (first) throw *first;
 }
 
 std::string earlier_output::put_back_each(std::optional<frame::file_system_error>& first) {

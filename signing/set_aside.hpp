@@ -6,21 +6,11 @@
 #include <vector>
 
 #include "frame/files.hpp"
+#include "signing/file_steps.hpp"
 
 // An earlier output set aside while the tools run, so that a signing never costs the user
 // the file they had.
 namespace signing {
-
-// The file steps of a set-aside, so that a test can make any one of them fail.
-struct file_steps {
-    std::function<bool(const std::string&)> entry_exists;  // without following a link
-    std::function<bool(const std::string&)> is_folder;
-    std::function<void(const std::string&, const std::string&)> rename;
-    std::function<void(const std::string&)> remove;  // a file that is not there is no error
-};
-
-// The frame's steps on the real file system.
-file_steps real_file_steps();
 
 // path.previous, or path.previous-2 and on when that name is taken: never over anything,
 // such as a copy that a run which did not end left behind.
@@ -39,7 +29,7 @@ public:
     // everything it had set aside.
     void set_aside(const std::string& path);
 
-    // After a success.
+    // After a success: removes every copy; the first that cannot be removed is the error.
     void drop();
 
     // After a failure: the earlier entries as they were, or nothing where nothing was.

@@ -1,17 +1,12 @@
 #include "signing/signing.hpp"
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "frame/console.hpp"
 #include "frame/files.hpp"
 #include "frame/platform.hpp"
 #include "signing/names.hpp"
 #include "signing/set_aside.hpp"
-
-namespace fs = std::filesystem;
-using frame::platform::file_path;
 
 namespace signing {
 
@@ -20,11 +15,9 @@ namespace {
 // zipalign will not write over an existing output, so an aligned copy left by an earlier
 // run would be signed in place of this package. A folder there, or the package itself, is
 // not ours to remove.
-void remove_leftover_copy(const std::string& aligned, const std::string& package) {
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(file_path(aligned), ec))) return;
-    if (frame::same_file(aligned, package)) return;
-    frame::remove_file(aligned);
+void remove_leftover_copy(const file_steps& steps, const std::string& aligned, const std::string& package) {
+    if (steps.is_folder_entry(aligned) || steps.same_file(aligned, package)) return;
+    steps.remove(aligned);
 }
 
 // What one signing holds from its first file step to its verdict: the earlier output set
@@ -33,7 +26,9 @@ void remove_leftover_copy(const std::string& aligned, const std::string& package
 // back first, or names where they wait.
 class guard {
 public:
-    earlier_output earlier{real_file_steps()};
+    explicit guard(const file_steps& steps) : earlier(steps) {}
+
+    earlier_output earlier;
 
     void begin() {
         frame::platform::hold_signals();
@@ -84,9 +79,9 @@ private:
 
 namespace {
 
-void lock_with_folder(const std::string& folder) {
+void lock_with_folder(const std::string& folder, const file_steps& steps) {
     std::vector<std::string> folders{"."};
-    if (!folder.empty() && frame::path_exists(folder)) folders.push_back(folder);
+    if (!folder.empty() && steps.path_exists(folder)) folders.push_back(folder);
     frame::lock_folders(folders, [] { frame::write_error_line("等待同一文件夹中的另一个签名结束…"); });
 }
 
@@ -96,11 +91,12 @@ void lock_with_folder(const std::string& folder) {
 // be the current directory of another run, so the order of the locks cannot matter then.
 void lock_scratch(frame::plan& run, const std::string& output_path) {
     const std::string folder = output_folder(output_path, native_path_syntax());
-    run.step([folder](const frame::line_statuses&) { lock_with_folder(folder); });
+    run.step([folder](const frame::line_statuses&) { lock_with_folder(folder, real_file_steps()); });
 }
 
 void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
-                  const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from) {
+                  const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from,
+                  const file_steps& steps) {
     const path_syntax syntax = native_path_syntax();
     const std::string aligned = aligned_copy(package_path, syntax);
     const signing_files files = find_signing_files();
@@ -111,21 +107,21 @@ void sign_package(frame::plan& run, const std::string& package_path, const std::
     const std::vector<std::string> earlier_paths{output_path, output_path + ".idsig"};
     std::vector<std::size_t> sign_from = package_from;
     sign_from.insert(sign_from.end(), output_from.begin(), output_from.end());
-    auto held = std::make_shared<guard>();
+    auto held = std::make_shared<guard>(steps);
 
     run.write_line("\n开始签名\"" + package_path + "\"。");
     lock_scratch(run, output_path);
     run.step(held->guarded([=](const frame::line_statuses&) {
         held->begin();
-        frame::create_folder(std::string(align_folder));
-        if (!frame::path_exists(std::string(dist_folder))) frame::create_folder(std::string(dist_folder));
-        if (!folder.empty() && !frame::path_exists(folder)) frame::create_folder(folder);
-        lock_with_folder(folder);
+        steps.create_folder(std::string(align_folder));
+        if (!steps.path_exists(std::string(dist_folder))) steps.create_folder(std::string(dist_folder));
+        if (!folder.empty() && !steps.path_exists(folder)) steps.create_folder(folder);
+        lock_with_folder(folder, steps);
         // Set aside before zipalign, which may write the output path itself when that is the
         // aligned copy; the package stays where it is until zipalign has read it.
         for (const std::string& path : earlier_paths)
-            if (!frame::same_file(path, package_path)) held->earlier.set_aside(path);
-        remove_leftover_copy(aligned, package_path);
+            if (!steps.same_file(path, package_path)) held->earlier.set_aside(path);
+        remove_leftover_copy(steps, aligned, package_path);
     }));
     // The tools still run and report, as without the hint.
     if (!files.key_found) {
@@ -137,14 +133,14 @@ void sign_package(frame::plan& run, const std::string& package_path, const std::
     run.step(held->guarded([=](const frame::line_statuses&) {
         held->stop_if_signalled();
         for (const std::string& path : earlier_paths)
-            if (frame::same_file(path, package_path)) held->earlier.set_aside(path);
+            if (steps.same_file(path, package_path)) held->earlier.set_aside(path);
     }));
     const std::size_t sign = run.run(lines.sign, sign_from);
     run.step(held->guarded([=](const frame::line_statuses& statuses) {
         held->stop_if_signalled();
         // A file kept at the output path from before must not pass for a signing that failed,
         // nor an unaligned package for a signed one.
-        const bool signed_now = statuses[align] == 0 && statuses[sign] == 0 && frame::path_exists(output_path);
+        const bool signed_now = statuses[align] == 0 && statuses[sign] == 0 && steps.path_exists(output_path);
         frame::write("\n");
         if (!signed_now) {
             frame::write_line(failure_line);
@@ -156,8 +152,8 @@ void sign_package(frame::plan& run, const std::string& package_path, const std::
         held->end();
         // The user's own files may lie in align: the package, or the output itself.
         const std::string scratch(align_folder);
-        if (signed_now && !frame::lies_inside(package_path, scratch) && !frame::lies_inside(output_path, scratch))
-            frame::remove_tree(scratch);
+        if (signed_now && !steps.lies_inside(package_path, scratch) && !steps.lies_inside(output_path, scratch))
+            steps.remove_tree(scratch);
     }));
 }
 

@@ -6,6 +6,7 @@
 
 #include "frame/characters.hpp"
 #include "frame/plan.hpp"
+#include "signing/file_steps.hpp"
 #include "signing/signing_files.hpp"
 
 // Aligning and signing an APK with the test key (testkey.pk8, testkey.x509.pem).
@@ -62,7 +63,9 @@ void lock_scratch(frame::plan& run, const std::string& output_path);
 // a success unless the package or the output lies in it. The file steps throw
 // frame::file_system_error when they fail. The lines carry the arguments at package_from
 // (both lines) and output_from (the sign line).
+// steps are the file steps it takes, the real ones but in tests.
 void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
-                  const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from);
+                  const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from,
+                  const file_steps& steps = real_file_steps());
 
 }  // namespace signing

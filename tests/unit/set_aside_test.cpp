@@ -7,37 +7,10 @@
 #include <system_error>
 
 #include "frame/files.hpp"
+#include "fake_disk.hpp"
 #include "signing/set_aside.hpp"
 
-namespace {
-
-// A file system of plain files in memory whose rename or remove number fail_at fails.
-struct fake_disk {
-    std::map<std::string, std::string> files;
-    int calls = 0;
-    int fail_at = -1;
-
-    void step(const std::string& operation, const std::string& path) {
-        if (calls++ == fail_at)
-            throw frame::file_system_error(operation, path, std::make_error_code(std::errc::device_or_resource_busy));
-    }
-
-    signing::file_steps steps() {
-        return {[this](const std::string& p) { return files.count(p) > 0; },
-                [](const std::string&) { return false; },
-                [this](const std::string& from, const std::string& to) {
-                    step("rename", from);
-                    files[to] = files.at(from);
-                    files.erase(from);
-                },
-                [this](const std::string& p) {
-                    step("remove", p);
-                    files.erase(p);
-                }};
-    }
-};
-
-}  // namespace
+using test_support::fake_disk;
 
 TEST(SetAsideName, NeverOverAnything) {
     const auto taken_of = [](std::set<std::string> names) {
@@ -88,7 +61,7 @@ TEST(EarlierOutput, AFailureAtAnyStepLeavesNothingAsideUnnamed) {
             }
             if (disk.calls <= fail_at) {  // nothing failed: the run is through
                 EXPECT_EQ(disk.files, before);
-                ASSERT_GT(fail_at, 3);
+                ASSERT_GT(fail_at, 5);
                 break;
             }
             for (const auto& [path, content] : before) {

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "fake_disk.hpp"
+#include "frame/plan.hpp"
+#include "signing/signing.hpp"
+
+using test_support::fake_disk;
+
+namespace {
+
+// zipalign and apksigner on the fake disk: the aligned copy from the package, then the output
+// and its .idsig from the aligned copy.
+frame::plan::line_runner tools_on(fake_disk& disk) {
+    return [&disk](const std::string& line) {
+        if (line.starts_with("zipalign")) {
+            if (disk.files.count("align/demo.apk") || !disk.files.count("demo.apk")) return 1;
+            disk.files["align/demo.apk"] = disk.files["demo.apk"];
+            return 0;
+        }
+        if (!disk.files.count("align/demo.apk")) return 1;
+        disk.files["out.apk"] = "signed " + disk.files["align/demo.apk"];
+        disk.files["out.apk.idsig"] = "v4";
+        return 0;
+    };
+}
+
+}  // namespace
+
+// The whole signing with a failure at each of its file steps in turn: afterwards every earlier
+// file is back at its own path as it was, or the error names each path under which one waits;
+// with no failure the package is signed and nothing is left aside.
+TEST(SigningPlan, AFailureAtAnyFileStepLeavesNothingAsideUnnamed) {
+    const std::map<std::string, std::string> earlier{{"out.apk", "old"}, {"out.apk.idsig", "old v4"}};
+    for (int fail_at = 0;; ++fail_at) {
+        fake_disk disk;
+        disk.files = earlier;
+        disk.files["demo.apk"] = "package";
+        disk.fail_at = fail_at;
+        frame::plan run;
+        signing::sign_package(run, "demo.apk", "out.apk", {1}, {2}, disk.steps());
+        std::optional<std::string> error;
+        try {
+            run.carry_out(tools_on(disk));
+        } catch (const frame::file_system_error& e) {
+            error = e.what();
+        }
+        if (disk.calls <= fail_at) {
+            EXPECT_FALSE(error) << *error;
+            EXPECT_EQ(disk.files, (std::map<std::string, std::string>{
+                                      {"demo.apk", "package"}, {"out.apk", "signed package"}, {"out.apk.idsig", "v4"}}));
+            ASSERT_GT(fail_at, 10) << "the signing took fewer file steps than it has";
+            break;
+        }
+        ASSERT_TRUE(error) << "step " << fail_at << " failed unreported";
+        if (disk.files["out.apk"] == "signed package") {
+            // Signed: the earlier files are superseded, and a copy left of one is named.
+            for (const auto& [at, held] : disk.files) {
+                if (at.find(".previous") == std::string::npos) continue;
+                EXPECT_NE(error->find("\"" + at + "\""), std::string::npos) << "step " << fail_at << ": " << *error;
+            }
+            continue;
+        }
+        for (const auto& [path, content] : earlier) {
+            if (disk.files.count(path) && disk.files[path] == content) continue;
+            bool named = false;
+            for (const auto& [at, held] : disk.files)
+                if (held == content && error->find("\"" + at + "\"") != std::string::npos) named = true;
+            EXPECT_TRUE(named) << "step " << fail_at << ": " << path << " aside unnamed in: " << *error;
+        }
+    }
+}
