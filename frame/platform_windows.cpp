@@ -7,7 +7,6 @@
 #include <cwchar>
 #include <windows.h>
 
-
 // The small platform services on Windows: console text as UTF-16, the system's messages,
 // paths and characters of the ANSI code page.
 namespace frame::platform {
@@ -117,14 +116,14 @@ std::wstring as_folder(std::wstring entry) {
 void search_program_folder_last() {
     const std::wstring folder = module_folder();
     if (folder.empty()) return;
+    const std::wstring own = as_folder(folder);
     std::wstring path;
     if (const wchar_t* value = _wgetenv(L"PATH")) path = value;
     for (std::size_t start = 0; start <= path.size();) {
         std::size_t end = path.find(L';', start);
         if (end == std::wstring::npos) end = path.size();
         const std::wstring entry = as_folder(path.substr(start, end - start));
-        if (!entry.empty() && CompareStringOrdinal(entry.c_str(), -1, as_folder(folder).c_str(), -1, TRUE) == CSTR_EQUAL)
-            return;
+        if (!entry.empty() && CompareStringOrdinal(entry.c_str(), -1, own.c_str(), -1, TRUE) == CSTR_EQUAL) return;
         start = end + 1;
     }
     if (!path.empty() && path.back() != L';') path += L';';
@@ -199,15 +198,15 @@ void end_by_signal(int signal_number) {
     std::_Exit(128 + signal_number);
 }
 
-// A mutex named for the folder's full path, without regard to case; object names cannot hold
-// a backslash nor be as long as a path, so the name carries a hash of it. The handle is not
-// inherited and is closed, the mutex abandoned, when the process ends.
 std::filesystem::path lock_key(const std::filesystem::path& full_path) {
     std::wstring key = full_path.wstring();
     CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
     return key;
 }
 
+// A mutex named for the folder's full path, without regard to case; object names cannot hold
+// a backslash nor be as long as a path, so the name carries a hash of it. The handle is not
+// inherited and is closed, the mutex abandoned, when the process ends.
 bool lock_folder(const std::filesystem::path& full_path, bool wait) {
     const std::wstring key = lock_key(full_path).wstring();
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a

@@ -75,23 +75,23 @@ private:
     bool holding_ = false;
 };
 
-}  // namespace
-
-namespace {
-
 void lock_with_folder(const std::string& folder, const file_steps& steps) {
     std::vector<std::string> folders{"."};
     if (!folder.empty() && steps.path_exists(folder)) folders.push_back(folder);
     frame::lock_folders(folders, [] { frame::write_error_line("等待同一文件夹中的另一个签名结束…"); });
 }
 
-}  // namespace
-
 // An output folder that is not there yet is locked once the signing has made it: it cannot
 // be the current directory of another run, so the order of the locks cannot matter then.
-void lock_scratch(frame::plan& run, const std::string& output_path) {
+void lock_scratch_step(frame::plan& run, const std::string& output_path, const file_steps& steps) {
     const std::string folder = output_folder(output_path, native_path_syntax());
-    run.step([folder](const frame::line_statuses&) { lock_with_folder(folder, real_file_steps()); });
+    run.step([folder, steps](const frame::line_statuses&) { lock_with_folder(folder, steps); });
+}
+
+}  // namespace
+
+void lock_scratch(frame::plan& run, const std::string& output_path) {
+    lock_scratch_step(run, output_path, real_file_steps());
 }
 
 void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
@@ -110,7 +110,7 @@ void sign_package(frame::plan& run, const std::string& package_path, const std::
     auto held = std::make_shared<guard>(steps);
 
     run.write_line("\n开始签名\"" + package_path + "\"。");
-    lock_scratch(run, output_path);
+    lock_scratch_step(run, output_path, steps);
     run.step(held->guarded([=](const frame::line_statuses&) {
         held->begin();
         steps.create_folder(std::string(align_folder));
