@@ -66,11 +66,15 @@ def adb(*words):
 
 
 def in_table_order(rows):
-    """The cases in the order of tools/programs.tsv; a program without a case stops the bench."""
+    """The cases in the order of tools/programs.tsv. A program without a case yet is named and
+    left out; a case for a program the table does not have stops the bench."""
     by_name = {row[0]: row for row in rows}
-    if set(by_name) != set(NAMES):
-        sys.exit(f"bench: the cases are for {sorted(by_name)}, the programs are {sorted(NAMES)}")
-    return [by_name[name] for name in NAMES]
+    if set(by_name) - set(NAMES):
+        sys.exit(f"bench: cases for programs the table does not have: {sorted(set(by_name) - set(NAMES))}")
+    for name in NAMES:
+        if name not in by_name:
+            print(f"bench: no case for {name} yet (bench/bench.py, cases())", file=sys.stderr)
+    return [by_name[name] for name in NAMES if name in by_name]
 
 
 def cases():

@@ -43,9 +43,19 @@ if(NOT WIN32)
     set(SUITE_INSTALL_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${SUITE_COMPLETIONS};${SUITE_SHARE_DIR}\")")
   install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install-record.cmake)
 
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/android-console-suite
+  # Written once the table is read (suite_release_lists), with the programs' names.
+  install(FILES ${PROJECT_BINARY_DIR}/bash-completion/android-console-suite
     DESTINATION ${SUITE_COMPLETIONS})
 endif()
+
+# What lists every program, made from the table: the completion's names.
+function(suite_release_lists)
+  if(NOT WIN32)
+    list(JOIN SUITE_PROGRAMS " " SUITE_PROGRAM_NAMES)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/bash-completion/android-console-suite
+      ${PROJECT_BINARY_DIR}/bash-completion/android-console-suite @ONLY)
+  endif()
+endfunction()
 
 # Called by add_tool for every program, with its job in Chinese (tools/programs.tsv), which
 # Explorer shows as the file description.
@@ -59,6 +69,13 @@ function(suite_release_tool name job)
   endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(NOT WIN32)
+    # SEE ALSO names every other program, in alphabetical order.
+    set(others ${SUITE_PROGRAMS})
+    list(REMOVE_ITEM others ${name})
+    list(SORT others)
+    list(TRANSFORM others PREPEND ".BR ")
+    list(TRANSFORM others APPEND " (1)")
+    list(JOIN others ",\n" SUITE_SEE_ALSO)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${name}.1 ${PROJECT_BINARY_DIR}/man/${name}.1 @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/man/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     file(CREATE_LINK android-console-suite ${PROJECT_BINARY_DIR}/bash-completion/${name} SYMBOLIC)

@@ -22,6 +22,21 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.
 
 stage=$(mktemp -d -t suite-dist.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
+
+# The rows of tools/programs.tsv (name, libraries, job_en, job_zh, synopsis, usage), one a line.
+program_rows() { grep -v -e '^#' -e '^$' tools/programs.tsv | tail -n +2; }
+# Writes a text file with its line "@PROGRAMS@" replaced by the file $2 (bytes as they are).
+put_programs() { LC_ALL=C sed -e "/^@PROGRAMS@\$/{r $2" -e 'd}' "$1"; }
+# The Debian description's list: each program and its job.
+program_rows | while IFS=$'\t' read -r name _ job_en _; do
+    printf '  %-11s %s\n' "$name" "$job_en"
+done >"$stage/programs.en"
+# The Windows read-me's list in code page 936, where a character's bytes are its columns on
+# the console, so the columns are padded by bytes.
+program_rows | while IFS=$'\t' read -r name _ _ job_zh synopsis _; do
+    LC_ALL=C printf '  %-11s %-24s %s\n' "$name" "$(iconv -f UTF-8 -t CP936 <<<"$job_zh")" \
+        "$(iconv -f UTF-8 -t CP936 <<<"$synopsis")"
+done >"$stage/programs.936"
 mkdir -p "$out"
 # Artifacts of other versions or of a build without Windows go; this version's deb may stay.
 find "$out" -maxdepth 1 -name "${package}[_-]*" ! -name "${package}_${version}_amd64.deb" -delete
@@ -40,7 +55,8 @@ gzip -9nc README.md >"$doc/README.md.gz"
 gzip -9nc packaging/debian/changelog >"$doc/changelog.Debian.gz"
 install -m 644 packaging/debian/lintian-overrides "$root/usr/share/lintian/overrides/$package"
 installed_size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
-sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installed_size/" packaging/debian/control.in >"$root/DEBIAN/control"
+sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installed_size/" packaging/debian/control.in >"$stage/control"
+put_programs "$stage/control" "$stage/programs.en" >"$root/DEBIAN/control"
 # The maintainer scripts make the machine's test key and remove it on purge; the package holds none.
 install -m 755 packaging/debian/postinst packaging/debian/postrm "$root/DEBIAN/"
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
@@ -69,8 +85,8 @@ if [ "${SUITE_DIST_WINDOWS:-1}" = 1 ]; then
     install -d "$folder"
     install -m 755 "$stage/windows/bin/"*.exe "$folder/"
     # Notepad on a Chinese Windows reads code page 936 with CR LF line ends.
-    sed -e "s/@VERSION@/$version/" -e 's/$/\r/' packaging/windows/README.txt |
-        iconv -f UTF-8 -t CP936 >"$folder/README.txt"
+    sed -e "s/@VERSION@/$version/" packaging/windows/README.txt | iconv -f UTF-8 -t CP936 >"$stage/README.936"
+    put_programs "$stage/README.936" "$stage/programs.936" | LC_ALL=C sed -e 's/$/\r/' >"$folder/README.txt"
     find "$stage/zip" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
     (cd "$stage/zip" && find "$name" | LC_ALL=C sort | zip -X -q -D "$OLDPWD/$out/$name.zip" -@)
     artifacts+=("$name.zip")

@@ -1,4 +1,5 @@
-"""Bash completion (packaging/bash-completion/android-console-suite) through bash's own
+"""Bash completion (packaging/bash-completion/android-console-suite, as the build writes it with
+the programs' names) through bash's own
 machinery: the file sourced, the function taken from `complete -p`, then called with the
 COMP_* variables bash sets, with a stand-in adb on PATH; COMPREPLY read back."""
 import os
@@ -13,8 +14,7 @@ from scratch import put
 from target import WINDOWS
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-COMPLETION = os.environ.get("SUITE_COMPLETION",
-                            os.path.join(HERE, "..", "..", "packaging", "bash-completion", "android-console-suite"))
+COMPLETION = os.path.join(os.environ.get("SUITE_BIN", ""), "..", "bash-completion", "android-console-suite")
 PROGRAMS = NAMES
 
 # A stand-in adb: logs its arguments, answers the two queries, and with ADB_HANG never ends

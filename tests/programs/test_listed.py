@@ -1,6 +1,7 @@
-"""The hand-written texts that list the programs, checked against tools/programs.tsv: each
-names every program of the table, in its order, with the row's job and synopsis where it
-gives them, and no other."""
+"""The hand-written texts of each program, checked against tools/programs.tsv: the README's
+table and sections name every program of the table, in its order, with the row's job, and no
+other; each man page has the row's name, job and synopsis, and leaves its list of the other
+programs to the build."""
 import glob
 import os
 import re
@@ -11,17 +12,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(HERE, "..", "process"))
 from programs import NAMES, PROGRAMS  # noqa: E402
-
-ENGLISH_NUMBERS = ("zero one two three four five six seven eight nine ten eleven twelve thirteen "
-                   "fourteen fifteen sixteen seventeen eighteen nineteen twenty").split()
-
-
-def chinese_number(n):
-    digits = "零一二三四五六七八九"
-    if n <= 10:
-        return (digits + "十")[n]
-    tens, ones = divmod(n, 10)
-    return (digits[tens] if tens > 1 else "") + "十" + (digits[ones] if ones else "")
 
 
 def read(path):
@@ -51,29 +41,10 @@ class Readme(unittest.TestCase):
         # A heading of one lower-case word is a program's; the others are shared topics.
         self.assertEqual([h for h in headings if re.fullmatch(r"[a-z]+", h)], NAMES)
 
-    def test_the_number_of_programs(self):
-        number = ENGLISH_NUMBERS[len(NAMES)]
-        self.assertTrue(self.text.startswith(f"# Android console suite\n\n{number.capitalize()} small console programs"))
-        self.assertIn(f"the {number} static `.exe` files", section(self.text, "## Packaging"))
-
-
-class WindowsReadme(unittest.TestCase):
-    def test_the_program_list(self):
-        text = read("packaging/windows/README.txt")
-        head = f"这{chinese_number(len(NAMES))}个程序各用一条命令完成一件 Android 设备上的日常工作：\n"
-        self.assertIn(head, text)
-        listed = text[text.index(head) + len(head):].split("\n\n")[0].split("\n")
-        self.assertEqual([re.fullmatch(r"  (\S+) +(\S+) +(.+)", line).groups() for line in listed],
-                         [(p.name, p.job_zh, p.synopsis) for p in PROGRAMS])
-
-
-class DebianDescription(unittest.TestCase):
-    def test_names_each_program_once_in_order(self):
-        control = read("packaging/debian/control.in")
-        description = control[control.index("\nDescription: "):]
-        self.assertIn(f"\n {ENGLISH_NUMBERS[len(NAMES)].capitalize()} small programs ", description)
-        named = [name for group in re.findall(r"\(([a-z, ]+)\)", description) for name in group.split(", ")]
-        self.assertEqual(named, NAMES)
+    def test_each_program_names_its_man_page(self):
+        for name in NAMES:
+            with self.subTest(program=name):
+                self.assertIn(f"`man {name}`", section(self.text, f"### {name}"))
 
 
 class ManPages(unittest.TestCase):
@@ -92,6 +63,8 @@ class ManPages(unittest.TestCase):
                 # The arguments in italics, as the rendered page shows them.
                 arguments = " ".join(synopsis[1:]).replace("\\fI", "").replace("\\fR", "")
                 self.assertEqual(" ".join([p.name] + ([arguments] if arguments else [])), p.synopsis)
+                self.assertTrue(page.endswith("\n.SH SEE ALSO\n.BR adb (1),\n.BR apksigner (1),\n.BR zipalign (1),\n"
+                                              "@SUITE_SEE_ALSO@\n"), "SEE ALSO names the programs by hand")
 
 
 if __name__ == "__main__":

@@ -21,15 +21,6 @@ WINDOWS = os.environ.get("SUITE_DIST_WINDOWS", "1") == "1"
 # line (expected.USAGES), that line is the synopsis.
 SYNOPSES = {p.name: p.synopsis for p in PROGRAMS}
 
-# What a program without a usage line runs first when it gets no argument.
-FIRST_RUN = {
-    "devprobe": ("adb", "shell", "getprop", "ro.product.model"),
-    "panerevert": ("adb", "shell", "wm", "size", "reset"),
-    "conchline": ("adb", "shell"),
-    "daemonkick": ("adb", "kill-server"),
-}
-
-
 def release_date():
     """The date of the newest entry in packaging/debian/changelog, as the man pages show it."""
     with open(os.path.join(HERE, "..", "..", "packaging", "debian", "changelog"), encoding="utf-8") as f:

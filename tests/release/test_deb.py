@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from release import DEB, DIST, PACKAGE, SYNOPSES, VERSION, WINDOWS, ZIP, ReleaseTest, release_date, require
+from release import DEB, DIST, PACKAGE, PROGRAMS, SYNOPSES, VERSION, WINDOWS, ZIP, ReleaseTest, release_date, require
 
 from expected import USAGES  # noqa: E402  (after release, which puts tests/process on the path)
 from processes import marker  # noqa: E402
@@ -45,6 +45,12 @@ class ControlFields(PackageTest):
                          ["adb", "zipalign", "apksigner", "default-jre-headless | java-runtime-headless", "openssl"])
         self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>]+@[^@<>]+>$")
         self.assertTrue(fields["Description"].strip())
+
+    def test_the_description_lists_each_program_with_its_job(self):
+        description = deb("-f", "Description").split("\n")
+        listed = [re.fullmatch(r"  (\S+) +(.+)", line) for line in description]
+        self.assertEqual([m.groups() for m in listed if m], [(p.name, p.job_en) for p in PROGRAMS])
+        self.assertTrue(all(len(line) < 80 for line in description))
 
     def test_installed_size_covers_the_files(self):
         size_kib = int(deb("-f", "Installed-Size").strip())
@@ -238,15 +244,15 @@ class InstalledOnThisMachine(PackageTest):
 
 
 class Lintian(PackageTest):
-    def test_no_error_or_warning_and_every_info_tag_in_the_readme(self):
+    def test_no_error_or_warning_and_every_info_tag_in_hacking(self):
         run = subprocess.run(["lintian", "--info", "--pedantic", "--fail-on", "error,warning", DEB],
                              capture_output=True, text=True, timeout=240)
         self.assertEqual([l for l in run.stdout.splitlines() if l[:2] in ("E:", "W:")], [])
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        with open(os.path.join(os.path.dirname(DIST), "README.md"), encoding="utf-8") as f:
-            readme = f.read()
+        with open(os.path.join(os.path.dirname(DIST), "HACKING.md"), encoding="utf-8") as f:
+            hacking = f.read()
         for tag in re.findall(r"^[IP]: \S+: (\S+)", run.stdout, re.M):
-            self.assertIn(f"`{tag}`", readme, "an info tag the README does not list")
+            self.assertIn(f"`{tag}`", hacking, "an info tag HACKING.md does not list")
 
 
 class Readme(ReleaseTest):

@@ -9,7 +9,7 @@ import subprocess
 import unittest
 import zipfile
 
-from release import FIRST_RUN, PROGRAMS, SYNOPSES, VERSION, ZIP, ZIP_FOLDER, ReleaseTest, require
+from release import PROGRAMS, SYNOPSES, VERSION, ZIP, ZIP_FOLDER, ReleaseTest, require
 
 from expected import USAGES  # noqa: E402  (SUITE_TARGET=windows: the programs run under Wine)
 from processes import marker  # noqa: E402
@@ -52,8 +52,14 @@ class Contents(ZipTest):
         for word in ("apksigner.jar", "testkey.pk8", "testkey.x509.pem", "当前文件夹", "程序所在的文件夹", "PATH",
                      "adb", "zipalign", "java", "quillpush.exe", "cargodrop.exe", "按任意键", VERSION):
             self.assertIn(word, text)
-        for synopsis in SYNOPSES.values():
-            self.assertIn(synopsis, text)
+        # The list of programs: name, job and synopsis, the columns aligned on the console.
+        head = "这些程序各用一条命令完成一件 Android 设备上的日常工作：\r\n"
+        listed = text[text.index(head) + len(head):].split("\r\n\r\n")[0].split("\r\n")
+        self.assertEqual([re.fullmatch(r"  (\S+) +(\S+) +(.+)", line).groups() for line in listed],
+                         [(p.name, p.job_zh, p.synopsis) for p in PROGRAMS])
+        # In code page 936 a character's bytes are its columns on the console.
+        columns = {len(line.encode("gbk")) - len(p.synopsis.encode("gbk")) for line, p in zip(listed, PROGRAMS)}
+        self.assertEqual(len(columns), 1, "the synopses do not start in one column")
 
 
 def version_resource(data):
@@ -106,7 +112,6 @@ class Programs(ZipTest):
         return self.scratch.run(program, *args, folder=self.scratch.work)
 
     def test_each_program_under_wine(self):
-        self.assertEqual(set(FIRST_RUN), set(SYNOPSES) - set(USAGES), "programs without a usage line")
         for program in SYNOPSES:
             with self.subTest(program=program):
                 run = self.run_here(program)
@@ -115,7 +120,9 @@ class Programs(ZipTest):
                     self.assertNotIn("<adb>", run.out)
                     self.assertEqual(run.status, 2)
                 else:
-                    self.assertIn(marker(*FIRST_RUN[program]), run.out)
+                    # a program that needs no argument goes straight to adb (its own test
+                    # holds which line)
+                    self.assertRegex(run.out, r"(?m)^<adb>")
                     self.assertEqual(run.status, 0, run.err)
 
     def test_a_package_dropped_onto_quillpush_with_everything_beside_the_programs(self):
