@@ -1,9 +1,15 @@
 import unittest
 
-from expected import CLOSE, CUT_SHORT, OPEN, USAGES, cargodrop_message
+from expected import CLOSE, CUT_SHORT, OPEN, cargodrop_message
 from process_test import ProcessTest
-from processes import marker, not_found
+from processes import marker
 from target import PAUSE
+
+
+# What the tests of every program (test_every_program.py) take of this one: a run of each
+# form, and what it writes when it runs no tool.
+FORMS = [["demo.apk"], ["DEV01", "demo.apk"]]
+NOTHING_RUN = OPEN + CUT_SHORT["cargodrop"] + CLOSE + PAUSE
 
 
 def transcript(package, serial, *adb_args):
@@ -31,34 +37,9 @@ class Cargodrop(ProcessTest):
             with self.subTest(args=args):
                 self.assertRun(self.run_program("cargodrop", *args), transcript(package, serial, *adb_args))
 
-    def test_no_argument_prints_usage(self):
-        self.assertRun(self.run_program("cargodrop"), OPEN + CUT_SHORT["cargodrop"] + CLOSE + PAUSE,
-                       err=USAGES["cargodrop"], status=2)
-
-    def test_line_feed_is_refused_before_anything_runs(self):
-        for args in (["a\nb.apk"], ["DEV\n01", "x.apk"], ["DEV01", "x\r.apk"]):
-            with self.subTest(args=args):
-                run = self.run_program("cargodrop", *args)
-                self.assertRefused(run, OPEN + CUT_SHORT["cargodrop"] + CLOSE + PAUSE)
-
-    def test_missing_adb_still_ends_normally(self):
-        with self.fresh_scratch(tools=()):
-            run = self.run_program("cargodrop", "demo.apk")
-        self.assertRun(run, OPEN + cargodrop_message("demo.apk") + CLOSE + PAUSE, err=not_found("adb install -t demo.apk"))
-
-    def test_adb_failure_changes_nothing(self):
-        run = self.run_program("cargodrop", "demo.apk", env={"STANDIN_ADB_STATUS": "255"})
-        self.assertRun(run, transcript("demo.apk", None, "install", "-t", "demo.apk"))
-
     def test_end_of_input_ends_the_pause(self):
         self.assertRun(self.run_program("cargodrop", "x.apk", stdin=b""),
                        transcript("x.apk", None, "install", "-t", "x.apk"))
-
-
-class CargodropWithRealAdb(ProcessTest):
-    def test_no_device_error_shows_between_message_and_banner(self):
-        self.assertWithRealAdb("cargodrop", ["demo.apk"], OPEN + cargodrop_message("demo.apk"), CLOSE + PAUSE,
-                               r"no devices|device .*not found|no devices/emulators")
 
 
 if __name__ == "__main__":

@@ -4,10 +4,16 @@ import unittest
 
 from expected import CLEAR, POSIX_PAUSE, conchline_title as named_title
 from process_test import ProcessTest
-from processes import marker, not_found
+from processes import marker
 from target import PAUSE, WINDOWS
 
 TITLE = named_title(None)
+
+
+# What the tests of every program (test_every_program.py) take of this one: a run of each
+# form, and what it writes when it runs no tool.
+FORMS = [[], ["DEV01"]]
+NOTHING_RUN = PAUSE
 
 
 class Conchline(ProcessTest):
@@ -33,18 +39,6 @@ class Conchline(ProcessTest):
                                env={"STANDIN_ADB_READ_LINE": "1"})
         self.assertRun(run, named_title("DEV01") + marker("adb", "-s", "DEV01", "shell")
                        + "adb read: getprop ro.product.model\n" + PAUSE)
-
-    def test_shell_failure_or_missing_adb_still_pauses(self):
-        run = self.run_program("conchline", env={"STANDIN_ADB_STATUS": "1"})
-        self.assertRun(run, TITLE + marker("adb", "shell") + PAUSE)
-        with self.fresh_scratch(tools=()):
-            self.assertRun(self.run_program("conchline", "DEV01"), named_title("DEV01") + PAUSE,
-                           err=not_found("adb -s DEV01 shell"))
-
-    def test_line_break_in_serial_is_refused_and_pauses(self):
-        run = self.run_program("conchline", "DEV\n01")
-        self.assertRefused(run, PAUSE)
-
 
 @unittest.skipIf(WINDOWS, "pseudo-terminals are POSIX")
 class ConchlineOnTerminal(ProcessTest):

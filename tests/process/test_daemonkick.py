@@ -5,7 +5,11 @@ import unittest
 from adb_server import RealAdbServer
 from expected import DAEMONKICK_DONE as DONE, DAEMONKICK_START as START
 from process_test import ProcessTest
-from processes import marker, not_found
+from processes import marker
+
+
+# What the tests of every program (test_every_program.py) take of this one: a run of each form.
+FORMS = [[]]
 
 
 def listener_pid(port):
@@ -46,16 +50,6 @@ class Daemonkick(ProcessTest):
         for args in ([], ["DEV01"], ["a&b", "--help"], ["x\ny"]):
             with self.subTest(args=args):
                 self.assertRun(self.run_program("daemonkick", *args), expected)
-
-    def test_failed_kill_still_starts_the_server(self):
-        run = self.run_program("daemonkick", env={"STANDIN_ADB_STATUS": "1"})
-        self.assertRun(run, START + marker("adb", "kill-server") + marker("adb", "start-server") + DONE)
-
-    def test_missing_adb_still_reports_done_without_a_pause(self):
-        with self.fresh_scratch(tools=()):
-            run = self.run_program("daemonkick", stdin=b"")
-        self.assertRun(run, START + DONE, err=not_found("adb kill-server") + not_found("adb start-server"))
-
 
 @unittest.skipUnless(os.path.isdir("/proc/net"), "finds the server's pid through /proc")
 class DaemonkickWithRealAdb(ProcessTest):

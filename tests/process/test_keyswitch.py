@@ -1,11 +1,16 @@
 import unittest
 
-from expected import CLOSE, OPEN, USAGES, device_word, keyswitch_message
+from expected import CLOSE, OPEN, device_word, keyswitch_message
 from process_test import ProcessTest
-from processes import marker, not_found
+from processes import marker
 from target import PAUSE
 
-USAGE = USAGES["keyswitch"]
+
+
+# What the tests of every program (test_every_program.py) take of this one: a run of each
+# form, and what it writes when it runs no tool.
+FORMS = [["IME1"], ["DEV01", "IME1"]]
+NOTHING_RUN = OPEN + CLOSE + PAUSE
 
 
 def transcript(serial, identifier, adb_runs=True):
@@ -38,30 +43,6 @@ class Keyswitch(ProcessTest):
             with self.subTest(args=args, adb_status=adb_status):
                 run = self.run_program("keyswitch", *args, env={"STANDIN_ADB_STATUS": adb_status})
                 self.assertRun(run, transcript(serial, identifier))
-
-    def test_no_argument_prints_usage_between_the_banners(self):
-        self.assertRun(self.run_program("keyswitch"), OPEN + CLOSE + PAUSE, err=USAGE, status=2)
-
-    def test_line_feed_is_refused_before_anything_runs(self):
-        for args in (["IME\n1"], ["DEV01", "IME1\r"], ["DEV\n01", "IME1"]):
-            with self.subTest(args=args):
-                run = self.run_program("keyswitch", *args)
-                self.assertRefused(run, OPEN + CLOSE + PAUSE)
-
-    def test_missing_adb_both_commands_still_run(self):
-        for args, adb in ((["IME1"], "adb"), (["DEV01", "IME1"], "adb -s DEV01")):
-            with self.subTest(args=args), self.fresh_scratch(tools=()):
-                serial = args[0] if len(args) == 2 else None
-                self.assertRun(self.run_program("keyswitch", *args), transcript(serial, "IME1", adb_runs=False),
-                               err=not_found(adb + " shell ime enable IME1") + not_found(adb + " shell ime set IME1"))
-
-
-class KeyswitchWithRealAdb(ProcessTest):
-    def test_no_device_error_shows_for_enable_and_set(self):
-        said = r"[^\n]*(no devices|device .*not found)[^\n]*\n"
-        self.assertWithRealAdb("keyswitch", ["IME1"], OPEN + keyswitch_message(None, "IME1"), CLOSE + PAUSE,
-                               r"\A" + said + r"\n" + said + r"\Z")
-
 
 if __name__ == "__main__":
     unittest.main()

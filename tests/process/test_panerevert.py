@@ -2,9 +2,15 @@ import unittest
 
 from expected import panerevert_message as message
 from process_test import ProcessTest
-from processes import marker, not_found
+from processes import marker
 
 DEFAULT_MESSAGE = message(None)
+
+
+# What the tests of every program (test_every_program.py) take of this one: a run of each
+# form, and what it writes when it runs no tool.
+FORMS = [[], ["DEV01"]]
+NOTHING_RUN = ""
 
 
 class Panerevert(ProcessTest):
@@ -25,27 +31,6 @@ class Panerevert(ProcessTest):
                 self.assertRun(self.run_program("panerevert", *args), expected)
                 self.assertRun(self.run_program("panerevert", *args, env={"STANDIN_ADB_STATUS": "255"}),
                                expected)
-
-    def test_line_feed_in_serial_is_refused(self):
-        run = self.run_program("panerevert", "DEV\n01")
-        self.assertRefused(run, "")
-
-    def test_missing_adb_message_still_comes(self):
-        cases = [
-            ([], DEFAULT_MESSAGE, "adb shell wm size reset"),
-            (["DEV01"], message("DEV01"), "adb -s DEV01 shell wm size reset"),
-        ]
-        for args, expected, command in cases:
-            with self.subTest(args=args), self.fresh_scratch(tools=()):
-                self.assertRun(self.run_program("panerevert", *args), expected, err=not_found(command))
-
-
-class PanerevertWithRealAdb(ProcessTest):
-    def test_unknown_device_error_shows_above_the_message(self):
-        serial = "no such dev"
-        self.assertWithRealAdb("panerevert", [serial], "", message(serial),
-                               r"\A[^\n]*device 'no such dev' not found[^\n]*\n\Z")
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,10 +1,15 @@
 import unittest
 
-from expected import USAGES, device_word, paneset_message as message
+from expected import device_word, paneset_message as message
 from process_test import ProcessTest
-from processes import marker, not_found
+from processes import marker
 
-USAGE = USAGES["paneset"]
+
+
+# What the tests of every program (test_every_program.py) take of this one: a run of each
+# form, and what it writes when it runs no tool.
+FORMS = [["540", "960"], ["DEV01", "540", "960"]]
+NOTHING_RUN = ""
 
 
 def selector(serial):
@@ -32,38 +37,6 @@ class Paneset(ProcessTest):
                 expected = marker("adb", *selector(serial), "shell", "wm", "size", device_word(size))
                 expected += message(serial, width, height)
                 self.assertRun(self.run_program("paneset", *args), expected)
-
-    def test_adb_failure_changes_nothing(self):
-        run = self.run_program("paneset", "540", "960", env={"STANDIN_ADB_STATUS": "255"})
-        self.assertRun(run, marker("adb", "shell", "wm", "size", "540x960") + message(None, "540", "960"))
-
-    def test_too_few_arguments_print_usage(self):
-        for args in ([], ["540"]):
-            with self.subTest(args=args):
-                self.assertRun(self.run_program("paneset", *args), "", err=USAGE, status=2)
-
-    def test_line_feed_is_refused_before_anything_runs(self):
-        for args in (["54\n0", "960"], ["540", "960\r"], ["DEV\n01", "540", "960"]):
-            with self.subTest(args=args):
-                run = self.run_program("paneset", *args)
-                self.assertRefused(run, "")
-
-    def test_missing_adb_message_still_comes(self):
-        cases = [
-            (["540", "960"], None, "adb shell wm size 540x960"),
-            (["DEV01", "540", "960"], "DEV01", "adb -s DEV01 shell wm size 540x960"),
-        ]
-        for args, serial, command in cases:
-            with self.subTest(args=args), self.fresh_scratch(tools=()):
-                self.assertRun(self.run_program("paneset", *args), message(serial, "540", "960"),
-                               err=not_found(command))
-
-
-class PanesetWithRealAdb(ProcessTest):
-    def test_no_device_error_shows_above_the_message(self):
-        self.assertWithRealAdb("paneset", ["540", "960"], "", message(None, "540", "960"),
-                               r"\A[^\n]*(no devices|device .*not found)[^\n]*\n\Z")
-
 
 if __name__ == "__main__":
     unittest.main()

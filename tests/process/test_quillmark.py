@@ -11,6 +11,12 @@ PACKAGE = b"package of this build"
 USAGE = USAGES["quillmark"]
 
 
+# What the tests of every program (test_every_program.py) take of this one: a run of each
+# form, and what it writes when it runs no tool.
+FORMS = [["demo.apk", "out.apk"]]
+NOTHING_RUN = OPEN + CLOSE + PAUSE
+
+
 class Quillmark(SigningTest):
 
     def test_signs_into_the_output_path(self):

@@ -14,6 +14,12 @@ SIGNED = "Dist" + SEP + "Signed.apk"
 USAGE = USAGES["quillpush"]
 
 
+# What the tests of every program (test_every_program.py) take of this one: a run of each
+# form, and what it writes when it runs no tool.
+FORMS = [["demo.apk"], ["DEV01", "demo.apk"]]
+NOTHING_RUN = QUILLPUSH_CUT_SHORT
+
+
 def opening(package, serial=None):
     return OPEN + quillpush_message(package, serial)
 

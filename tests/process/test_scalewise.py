@@ -1,10 +1,15 @@
 import unittest
 
-from expected import USAGES, device_word, scalewise_message as message
+from expected import device_word, scalewise_message as message
 from process_test import ProcessTest
-from processes import marker, not_found
+from processes import marker
 
-USAGE = USAGES["scalewise"]
+
+
+# What the tests of every program (test_every_program.py) take of this one: a run of each
+# form, and what it writes when it runs no tool.
+FORMS = [["320"], ["DEV01", "reset"]]
+NOTHING_RUN = ""
 
 
 def adb_args(serial, value):
@@ -37,36 +42,6 @@ class Scalewise(ProcessTest):
             with self.subTest(args=args):
                 expected = line + "\n" + marker("adb", *adb_args(serial, value)) + message(serial, value, reset)
                 self.assertRun(self.run_program("scalewise", *args), expected)
-
-    def test_adb_failure_changes_nothing(self):
-        run = self.run_program("scalewise", "reset", env={"STANDIN_ADB_STATUS": "1"})
-        self.assertRun(run, "adb shell wm density reset\n" + marker("adb", *adb_args(None, "reset"))
-                       + message(None, "reset", True))
-
-    def test_no_argument_prints_usage(self):
-        self.assertRun(self.run_program("scalewise"), "", err=USAGE, status=2)
-
-    def test_line_feed_is_refused_before_anything_runs(self):
-        for args in (["32\n0"], ["DEV01", "reset\r"], ["DEV\n01", "320"]):
-            with self.subTest(args=args):
-                run = self.run_program("scalewise", *args)
-                self.assertRefused(run, "")
-
-    def test_missing_adb_line_and_message_still_come(self):
-        cases = [
-            (["320"], "adb shell wm density 320", message(None, "320")),
-            (["DEV01", "reset"], "adb -s DEV01 shell wm density reset", message("DEV01", "reset", True)),
-        ]
-        for args, command, said in cases:
-            with self.subTest(args=args), self.fresh_scratch(tools=()):
-                self.assertRun(self.run_program("scalewise", *args), command + "\n" + said, err=not_found(command))
-
-
-class ScalewiseWithRealAdb(ProcessTest):
-    def test_no_device_error_shows_between_line_and_message(self):
-        self.assertWithRealAdb("scalewise", ["320"], "adb shell wm density 320\n", message(None, "320"),
-                               r"\A[^\n]*(no devices|device .*not found)[^\n]*\n\Z")
-
 
 if __name__ == "__main__":
     unittest.main()
