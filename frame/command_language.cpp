@@ -37,7 +37,7 @@ std::vector<std::string> split_commands(std::string_view line) {
             break;
         case '&':
             if (i + 1 < line.size() && line[i + 1] == '&')
-                throw syntax_error("'&&' is not part of the suite's command lines");
+                throw syntax_error("本工具集的命令行里没有 '&&'");
             commands.emplace_back();
             break;
         case '|':
@@ -45,7 +45,7 @@ std::vector<std::string> split_commands(std::string_view line) {
         case '>':
         case '(':
         case ')':
-            throw syntax_error(std::string("'") + c + "' is not part of the suite's command lines");
+            throw syntax_error(std::string("本工具集的命令行里没有 '") + c + "'");
         default:
             commands.back() += c;
         }

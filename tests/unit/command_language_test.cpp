@@ -28,9 +28,19 @@ TEST(SplitCommands, Table) {
     for (const Case& c : cases) EXPECT_EQ(interp::split_commands(c.line), c.commands) << c.line;
 }
 
-TEST(SplitCommands, RefusesWhatTheSuiteDoesNotSpeak) {
-    for (std::string line : {"a | b", "a > f", "a < f", "(a)", "a && b", "a & b)"})
-        EXPECT_THROW(interp::split_commands(line), interp::syntax_error) << line;
+TEST(SplitCommands, RefusesWhatTheSuiteDoesNotSpeakNamingIt) {
+    const struct {
+        std::string line, named;
+    } cases[] = {{"a | b", "'|'"}, {"a > f", "'>'"}, {"a < f", "'<'"}, {"(a)", "'('"}, {"a && b", "'&&'"},
+                 {"a & b)", "')'"}};
+    for (const auto& c : cases) {
+        try {
+            interp::split_commands(c.line);
+            ADD_FAILURE() << c.line << " was not refused";
+        } catch (const interp::syntax_error& e) {
+            EXPECT_EQ(std::string(e.what()), "本工具集的命令行里没有 " + c.named) << c.line;
+        }
+    }
 }
 
 TEST(ParseArguments, MicrosoftRuntimeRules) {

@@ -118,14 +118,6 @@ TEST_F(Files, IsFolderCountsWhatCannotBeReadAsNone) {
     for (const auto& c : cases) EXPECT_EQ(frame::is_folder(c.path), c.folder) << c.path;
 }
 
-TEST_F(Files, ExistenceChecksNameTheirErrors) {
-    make_loop("loop");
-    EXPECT_EQ(error_of([] { frame::path_exists("loop"); }),
-              message("exists", "loop", std::errc::too_many_symbolic_link_levels));
-    EXPECT_EQ(error_of([] { frame::entry_exists("loop/below"); }),
-              message("exists", "loop/below", std::errc::too_many_symbolic_link_levels));
-}
-
 TEST_F(Files, RemoveFileRemovesTheFileOrTheLinkAndMissesNothingThatIsAbsent) {
     make_file("file");
     make_file("target", "kept");
@@ -139,29 +131,12 @@ TEST_F(Files, RemoveFileRemovesTheFileOrTheLinkAndMissesNothingThatIsAbsent) {
         EXPECT_EQ(error_of([&] { frame::remove_file(absent); }), "no error") << absent;
 }
 
-TEST_F(Files, RemoveFileNamesItsError) {
-    make_file("Dist/Signed.apk/keep");
-    EXPECT_EQ(error_of([] { frame::remove_file("Dist/Signed.apk"); }),
-              message("remove", "Dist/Signed.apk", std::errc::directory_not_empty));
-    EXPECT_EQ(text_of("Dist/Signed.apk/keep"), "x");
-}
-
 TEST_F(Files, CreateFolderMakesTheMissingParentsAndTakesAFolderThatIsThere) {
     frame::create_folder("out/new/deep");
     EXPECT_TRUE(fs::is_directory("out/new/deep"));
     make_file("out/new/deep/kept");
     frame::create_folder("out/new/deep");
     EXPECT_EQ(text_of("out/new/deep/kept"), "x");
-}
-
-TEST_F(Files, CreateFolderNamesItsError) {
-    make_file("align", "a file of the user");
-    for (const std::string path : {"align", "align/sub"}) {
-        EXPECT_EQ(error_of([&] { frame::create_folder(path); }),
-                  message("create_directories", path, std::errc::not_a_directory))
-            << path;
-    }
-    EXPECT_EQ(text_of("align"), "a file of the user");
 }
 
 TEST_F(Files, RemoveTreeRemovesEverythingBelowButNotWhatALinkLeadsTo) {
@@ -175,12 +150,6 @@ TEST_F(Files, RemoveTreeRemovesEverythingBelowButNotWhatALinkLeadsTo) {
     EXPECT_EQ(error_of([] { frame::remove_tree("absent"); }), "no error");
 }
 
-TEST_F(Files, RemoveTreeNamesItsError) {
-    make_loop("loop");
-    EXPECT_EQ(error_of([] { frame::remove_tree("loop/below"); }),
-              message("remove_all", "loop/below", std::errc::too_many_symbolic_link_levels));
-}
-
 TEST_F(Files, RenameEntryReplacesWhatIsAtTheNewName) {
     make_file("out.apk", "signed earlier");
     make_file("out.apk.previous", "older");
@@ -189,13 +158,35 @@ TEST_F(Files, RenameEntryReplacesWhatIsAtTheNewName) {
     EXPECT_EQ(text_of("out.apk.previous"), "signed earlier");
 }
 
-TEST_F(Files, RenameEntryNamesItsErrorWithBothPaths) {
+// Each step's error names the operation, its path (or both paths) and the system's error, and
+// leaves what was there.
+TEST_F(Files, EachStepNamesItsError) {
+    make_loop("loop");
+    make_file("Dist/Signed.apk/keep");
+    make_file("align", "a file of the user");
     make_file("out.apk", "signed earlier");
     make_file("busy/kept");
-    EXPECT_EQ(error_of([] { frame::rename_entry("absent.apk", "out.apk"); }),
-              message("rename", "absent.apk", "out.apk", std::errc::no_such_file_or_directory));
-    EXPECT_EQ(error_of([] { frame::rename_entry("out.apk", "busy"); }),
-              message("rename", "out.apk", "busy", std::errc::is_a_directory));
+    const auto loops = std::errc::too_many_symbolic_link_levels;
+    const struct {
+        std::function<void()> step;
+        std::string said;
+    } cases[] = {
+        {[] { frame::path_exists("loop"); }, message("exists", "loop", loops)},
+        {[] { frame::entry_exists("loop/below"); }, message("exists", "loop/below", loops)},
+        {[] { frame::remove_file("Dist/Signed.apk"); },
+         message("remove", "Dist/Signed.apk", std::errc::directory_not_empty)},
+        {[] { frame::create_folder("align"); }, message("create_directories", "align", std::errc::not_a_directory)},
+        {[] { frame::create_folder("align/sub"); },
+         message("create_directories", "align/sub", std::errc::not_a_directory)},
+        {[] { frame::remove_tree("loop/below"); }, message("remove_all", "loop/below", loops)},
+        {[] { frame::rename_entry("absent.apk", "out.apk"); },
+         message("rename", "absent.apk", "out.apk", std::errc::no_such_file_or_directory)},
+        {[] { frame::rename_entry("out.apk", "busy"); },
+         message("rename", "out.apk", "busy", std::errc::is_a_directory)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of(c.step), c.said);
+    EXPECT_EQ(text_of("Dist/Signed.apk/keep"), "x");
+    EXPECT_EQ(text_of("align"), "a file of the user");
     EXPECT_EQ(text_of("out.apk"), "signed earlier");
 }
 

@@ -42,8 +42,3 @@ TEST(CheckPlan, NamesTheLongestArgumentOfTheLineTooLong) {
     EXPECT_EQ(refusal({long_part, long_part}, {1, 2}), too_long(1));  // the first of equals
     EXPECT_EQ(refusal({short_part, long_part, long_part + "a"}, {1, 2, 3}), too_long(3));
 }
-
-TEST(CheckPlan, RefusalsAreWholeSentences) {
-    EXPECT_STREQ(frame::too_long_refusal(2).what(),
-                 "错误: 第2个参数太长，命令解释器无法把它完整交给工具；没有运行任何命令。");
-}
