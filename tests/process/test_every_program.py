@@ -6,6 +6,7 @@ Each program's own test file, test_<name>.py, says what the table needs of it: F
 run of each of its forms (plain values), and NOTHING_RUN, what the program writes when it
 runs no tool. The rest is read off a run of each form with the stand-ins."""
 import importlib
+import os
 import re
 import unittest
 
@@ -16,6 +17,10 @@ from processes import not_found
 from programs import PROGRAMS
 from target import WINDOWS
 
+# One ctest entry per class and program (tests/CMakeLists.txt); SUITE_PROGRAM names it.
+PER_PROGRAM = True
+ONLY = os.environ.get("SUITE_PROGRAM")
+PROGRAMS = [p for p in PROGRAMS if p.name == ONLY] if ONLY else PROGRAMS
 MARKER = re.compile(r"^<(\w+)>((?: \[(?:\\.|[^\\\]])*\])*)\n", re.M)
 # adb subcommands that talk to the server alone, with no device
 SERVER_ONLY = {"connect", "disconnect", "devices", "kill-server", "start-server"}
