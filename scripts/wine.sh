@@ -25,8 +25,10 @@ mkdir -p "$WINEPREFIX"
 # Debian's Wine has no preloader: with the address space randomized, a start now and then
 # fails ("failed to map the shared user data").
 wine=(setarch -R wine)
-# The loader's lines as it makes or updates the prefix, and Wine's services, which keep the
-# streams of the start that began them, go to wine.log beside the prefix (as in the tests'
-# session): a first start of nothing begins them, so that the program's own start is quiet.
-"${wine[@]}" cmd /c exit </dev/null >>"$(dirname "$WINEPREFIX")/wine.log" 2>&1
+# The loader's lines as it makes or updates the prefix (when its stamp is not that of Wine's
+# wine.inf) go to wine.log beside the prefix, as in the tests' session: a start of nothing
+# makes it first, so that the program's own start is quiet.
+if [ "$(cat "$WINEPREFIX/.update-timestamp" 2>/dev/null)" != "$(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null)" ]; then
+    "${wine[@]}" cmd /c exit </dev/null >>"$(dirname "$WINEPREFIX")/wine.log" 2>&1
+fi
 exec "${wine[@]}" "$@"
