@@ -21,7 +21,10 @@ if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "install-deps: no dpkg-query, so not Debian: install the build's tools by hand" >&2
     exit 0
 fi
-installed=" $(dpkg-query -W -f='${db:Status-Status}:${Package} ' "${packages[@]}" "${windows[@]}" 2>/dev/null || true) "
+# A package whose files are there counts, also while dpkg still runs its triggers (as when
+# another install runs at the same time).
+installed=" $(dpkg-query -W -f='${db:Status-Status}:${Package} ' "${packages[@]}" "${windows[@]}" 2>/dev/null |
+    sed -E 's/(^| )(unpacked|half-configured|triggers-awaited|triggers-pending):/\1installed:/g' || true) "
 absent() {  # absent PACKAGE...: those dpkg has not installed
     local package
     for package in "$@"; do
