@@ -2,6 +2,7 @@
 the shell's and CMake's own characters gives exactly that path, and runs nothing; and the
 install under /usr makes the key where the programs installed there look for it."""
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -14,7 +15,7 @@ from scratch import Scratch  # noqa: E402
 from test_install import BUILD, JAR, REPO, InstallTest, entries  # noqa: E402
 
 # Every character that the shell or CMake reads as its own.
-ODD = "a;b \"q\" 's $HOME `x` $(x) c\\d"
+ODD = "a;b \"q\" 's $HOME `x` $(x) c\\d-e"
 
 
 class JarPath(ReleaseTest):
@@ -36,6 +37,13 @@ class JarPath(ReleaseTest):
             run = scratch.run("quillmark", "demo.apk", "out.apk", folder=os.path.join(build, "bin"))
         self.assertIn(marker("java", "-jar", jar, "sign", "--key", "testkey.pk8", "--cert", "testkey.x509.pem",
                              "--out", "out.apk", "align/demo.apk"), run.out)
+        # and the man pages name it as it is
+        shown = subprocess.run(["man", "--warnings", "-l", os.path.join(build, "man", "quillmark.1")],
+                               capture_output=True, text=True, timeout=60,
+                               env={**os.environ, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "MANWIDTH": "400",
+                                    "MAN_KEEP_FORMATTING": "", "MANPAGER": "cat"})
+        self.assertEqual(shown.stderr, "")
+        self.assertIn(f" {jar} ", re.sub(r".\x08", "", shown.stdout))
 
 
 class InstallPlaces(InstallTest):
