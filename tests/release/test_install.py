@@ -162,7 +162,8 @@ class Install(InstallTest):
         for order in ([0, 1, 2], [2, 1, 0], [1, 2, 0]):
             with self.subTest(order=order):
                 destdirs = [self.destdir(), self.destdir()]
-                for prefix, destdir in places:
+                # the first place again last: its folders are there by then, and stay recorded
+                for prefix, destdir in places + places[:1]:
                     self.install(prefix, destdirs[destdir])
                 installed = set(range(len(places)))
                 for index in order:
@@ -170,11 +171,10 @@ class Install(InstallTest):
                     run = self.uninstall(prefix, destdirs[destdir])
                     self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
                     installed.discard(index)
-                    for other, (prefix, destdir) in enumerate(places):
-                        self.assertEqual(f"{prefix[1:]}/bin/quillmark" in entries(destdirs[destdir]), other in installed,
-                                         f"{places[other]} after uninstalling {places[index]}")
+                    for other, (other_prefix, other_destdir) in enumerate(places):
+                        self.assertEqual(f"{other_prefix[1:]}/bin/quillmark" in entries(destdirs[other_destdir]),
+                                         other in installed, f"{places[other]} after uninstalling {places[index]}")
                 self.assertEqual([entries(d) for d in destdirs], [{}, {}])
-
 
     def test_without_destdir_the_prefixs_key_is_made_once_and_the_programs_find_it(self):
         # Installed for real under a prefix of the test's own, whatever prefix the build tree
