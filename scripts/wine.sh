@@ -28,7 +28,8 @@ wine=(setarch -R wine)
 # The loader's lines as it makes or updates the prefix (when its stamp is not that of Wine's
 # wine.inf) go to wine.log beside the prefix, as in the tests' session: a start of nothing
 # makes it first, so that the program's own start is quiet.
-if [ "$(cat "$WINEPREFIX/.update-timestamp" 2>/dev/null)" != "$(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null)" ]; then
+stamp=$(tr -d '\r\n' 2>/dev/null <"$WINEPREFIX/.update-timestamp" || true)
+if [ "$stamp" != "$(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null)" ]; then
     "${wine[@]}" cmd /c exit </dev/null >>"$(dirname "$WINEPREFIX")/wine.log" 2>&1
 fi
 exec "${wine[@]}" "$@"

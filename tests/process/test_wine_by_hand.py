@@ -43,18 +43,22 @@ class WineByHand(ProcessTest):
                "WINEPATH": windows_path(self.scratch.tools)}
         self.addCleanup(subprocess.run, [WINESERVER, "-k"], env={**env, "WINEPREFIX": prefix},
                         capture_output=True, timeout=60)
-        term = Terminal(self, [SCRIPT, os.path.join(os.path.abspath(BIN), "devprobe.exe")], env=env,
-                        cwd=self.scratch.work)
-        # The first start makes the prefix, which takes a while under load.
-        term.read_until(PAUSE.strip(), timeout=240)
-        time.sleep(1)
-        term.type("x")
-        self.assertEqual(term.finish(timeout=30), 0, term.transcript())
         answers = [marker("adb", "shell", *words) for _, _, words in DEVPROBE_ROWS]
-        self.assertEqual(shown(term.seen, rows=100), trimmed((devprobe_report(None, answers) + PAUSE).split("\n")))
+        expected = trimmed((devprobe_report(None, answers) + PAUSE).split("\n"))
+        # The first start makes the prefix, which takes a while under load; the second comes
+        # after Wine's server has ended, when Wine starts its services again.
+        for start in ("with a new prefix", "after the server ended"):
+            with self.subTest(start):
+                term = Terminal(self, [SCRIPT, os.path.join(os.path.abspath(BIN), "devprobe.exe")], env=env,
+                                cwd=self.scratch.work)
+                term.read_until(PAUSE.strip(), timeout=240)
+                time.sleep(1)
+                term.type("x")
+                self.assertEqual(term.finish(timeout=30), 0, term.transcript())
+                self.assertEqual(shown(term.seen, rows=100), expected)
+                subprocess.run([WINESERVER, "-w"], env={**env, "WINEPREFIX": prefix}, capture_output=True, timeout=60)
 
         self.assertFalse(os.path.exists(env["WINEPREFIX"]), "the user's own prefix was used")
-        subprocess.run([WINESERVER, "-w"], env={**env, "WINEPREFIX": prefix}, capture_output=True, timeout=60)
         with open(os.path.join(prefix, "system.reg"), encoding="utf-8", errors="replace") as f:
             self.assertIn('"ACP"="936"', f.read())
 
