@@ -47,14 +47,19 @@ dist: deps
 	@if $(WINDOWS_USABLE); then windows=1; else $(WINDOWS_SKIPPED); windows=0; fi; \
 	SUITE_DIST_WINDOWS=$$windows scripts/dist.sh
 
+# A variable's value as it was given, as one word for the shell: single-quoted, its own single
+# quotes as '\'', so that the blanks, quotes, $( ) and backticks of a folder's name are data.
+shell_word = '$(subst ','\'',$(value $1))'
+
 # The programs and their man pages under PREFIX, below DESTDIR when that is set.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	DESTDIR=$(call shell_word,DESTDIR) cmake --install $(call shell_word,BUILD) --prefix $(call shell_word,PREFIX) --strip
 
-# What the last make install put under the same PREFIX and DESTDIR (scripts/uninstall.sh);
+# What the installs from BUILD put under this PREFIX and DESTDIR (scripts/uninstall.sh);
 # PURGE=1 also removes the test-key folder.
 uninstall:
-	@BUILD="$(BUILD)" PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" PURGE="$(PURGE)" scripts/uninstall.sh
+	@BUILD=$(call shell_word,BUILD) PREFIX=$(call shell_word,PREFIX) DESTDIR=$(call shell_word,DESTDIR) \
+		PURGE=$(call shell_word,PURGE) scripts/uninstall.sh
 
 # Signs a sample APK with a fresh test key and verifies it (scripts/demo.sh).
 demo: build

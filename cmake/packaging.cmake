@@ -37,11 +37,21 @@ if(NOT WIN32)
   set(SUITE_SHARE_DIR share/android-console-suite)
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/bash-completion)
 
-  # First of all install steps: what make uninstall needs besides CMake's manifest (where the
-  # install goes, and which of its folders it makes).
-  install(CODE "set(SUITE_INSTALL_RECORD \"${PROJECT_BINARY_DIR}/install_folders.txt\")
-    set(SUITE_INSTALL_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${SUITE_COMPLETIONS};${SUITE_SHARE_DIR}\")")
+  # The programs' rule for their test-key folder, as a build-tree program that the install
+  # steps ask (it is not installed).
+  add_executable(key_folder ${PROJECT_SOURCE_DIR}/packaging/key_folder.cpp)
+  target_link_libraries(key_folder PRIVATE signing)
+  set_target_properties(key_folder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+
+  # make uninstall's record of each place installed to (cmake/install-record.cmake): its first
+  # step comes before all others, its last after all others, at the end of the top directory.
+  install(CODE "set(SUITE_INSTALL_RECORDS \"${PROJECT_BINARY_DIR}/installs\")
+    set(SUITE_KEY_FOLDER_PROGRAM \"$<TARGET_FILE:key_folder>\")
+    set(SUITE_INSTALL_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${SUITE_COMPLETIONS};${SUITE_SHARE_DIR}\")
+    set(SUITE_INSTALL_STEP first)")
   install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install-record.cmake)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL install CODE "set(SUITE_INSTALL_STEP last)")
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL install SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install-record.cmake)
 
   # Written once the table is read (suite_release_lists), with the programs' names.
   install(FILES ${PROJECT_BINARY_DIR}/bash-completion/android-console-suite
@@ -76,6 +86,11 @@ function(suite_release_tool name job)
     list(TRANSFORM others PREPEND ".BR ")
     list(TRANSFORM others APPEND " (1)")
     list(JOIN others ",\n" SUITE_SEE_ALSO)
+    # The jar's path as one quoted roff argument, shown as it is whatever it holds.
+    string(REPLACE "\\" "\\e" SUITE_APKSIGNER_JAR "${SUITE_APKSIGNER_JAR}")
+    string(REPLACE "-" "\\-" SUITE_APKSIGNER_JAR "${SUITE_APKSIGNER_JAR}")
+    string(REPLACE " " "\\ " SUITE_APKSIGNER_JAR "${SUITE_APKSIGNER_JAR}")
+    string(REPLACE "\"" "\"\"" SUITE_APKSIGNER_JAR "${SUITE_APKSIGNER_JAR}")
     configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${name}.1 ${PROJECT_BINARY_DIR}/man/${name}.1 @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/man/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     file(CREATE_LINK android-console-suite ${PROJECT_BINARY_DIR}/bash-completion/${name} SYMBOLIC)

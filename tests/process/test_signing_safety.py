@@ -25,6 +25,8 @@ def native(path):
 
 def mount(target, *options):
     """Mounts (as root) or says why it cannot; the caller unmounts."""
+    if os.geteuid() != 0:
+        return "mounting needs root, so an ordinary account leaves this case out"
     proc = subprocess.run(["mount", *options, target], capture_output=True, text=True, timeout=30)
     return None if proc.returncode == 0 else (proc.stderr.strip() or f"mount ended with {proc.returncode}")
 
@@ -252,6 +254,8 @@ class FileSystemErrorsAroundTheSignCommand(SigningTest):
         leftover = self.scratch.path("align", "demo.apk")
         if WINDOWS:
             os.chmod(leftover, 0o444)
+        elif os.geteuid() != 0:
+            self.skipTest("an immutable file (chattr +i) needs root, so an ordinary account leaves this case out")
         elif subprocess.run(["chattr", "+i", leftover], capture_output=True).returncode != 0:
             self.skipTest("chattr +i does not work here")
         else:

@@ -43,6 +43,8 @@ class ControlFields(PackageTest):
                 self.assertEqual(fields.get(name), value)
         self.assertEqual([d.strip() for d in fields["Depends"].split(",")],
                          ["adb", "zipalign", "apksigner", "default-jre-headless | java-runtime-headless", "openssl"])
+        # man and the completion the README promises
+        self.assertEqual([d.strip() for d in fields.get("Recommends", "").split(",")], ["man-db", "bash-completion"])
         self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>]+@[^@<>]+>$")
         self.assertTrue(fields["Description"].strip())
 
@@ -191,7 +193,7 @@ class InstalledOnThisMachine(PackageTest):
     """The package installed with dpkg into this machine, whose tools (the package's
     dependencies) the tests use already: the key made at install, readable by everyone; a
     sample signed from an empty folder with the real tools; the key kept by a second install
-    and gone after the purge."""
+    and by a remove, and gone after the purge."""
 
     @classmethod
     def setUpClass(cls):
@@ -237,6 +239,12 @@ class InstalledOnThisMachine(PackageTest):
         with open(key, "rb") as f:
             self.assertEqual(f.read(), made, "a second install replaced the key")
 
+        # A remove keeps the machine's key for the next install; only the purge takes it.
+        run = dpkg("--remove", PACKAGE)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertFalse(os.path.lexists("/usr/bin/quillmark"))
+        with open(key, "rb") as f:
+            self.assertEqual(f.read(), made, "the remove took the key")
         run = dpkg("--purge", PACKAGE)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertFalse(os.path.lexists(KEYS), "the key outlived the purge")

@@ -1,6 +1,7 @@
 """make install: cmake --install of the build tree, under a prefix and below DESTDIR; and
 make uninstall, which takes back exactly that."""
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -19,9 +20,9 @@ COMPLETIONS = "share/bash-completion/completions"
 COMPLETION = "android-console-suite"
 SCRIPT = "share/android-console-suite/make-test-key.sh"
 JAR = os.environ.get("SUITE_APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
-# What make install records in the build tree for make uninstall; a developer's own install
-# must still be undone after the tests.
-RECORDS = [os.path.join(BUILD, name) for name in ("install_manifest.txt", "install_folders.txt")]
+# What make install records in the build tree for make uninstall, one folder per place; a
+# developer's own installs must still be undone after the tests.
+RECORDS = os.path.join(BUILD, "installs")
 
 
 def entries(root):
@@ -38,24 +39,22 @@ def entries(root):
     return found
 
 
-class Install(ReleaseTest):
+class InstallTest(ReleaseTest):
+    """Installs from the build tree; the records of the developer's own installs are kept."""
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.kept = tempfile.mkdtemp(prefix="install-records-")
-        for record in RECORDS:
-            if os.path.exists(record):
-                shutil.copy2(record, cls.kept)
+        cls.kept = os.path.join(tempfile.mkdtemp(prefix="install-records-"), "installs")
+        if os.path.exists(RECORDS):
+            shutil.copytree(RECORDS, cls.kept, symlinks=True)
 
     @classmethod
     def tearDownClass(cls):
-        for record in RECORDS:
-            kept = os.path.join(cls.kept, os.path.basename(record))
-            if os.path.exists(kept):
-                shutil.copy2(kept, record)
-            elif os.path.exists(record):
-                os.remove(record)
-        shutil.rmtree(cls.kept, ignore_errors=True)
+        shutil.rmtree(RECORDS, ignore_errors=True)
+        if os.path.exists(cls.kept):
+            shutil.copytree(cls.kept, RECORDS, symlinks=True)
+        shutil.rmtree(os.path.dirname(cls.kept), ignore_errors=True)
 
     def destdir(self):
         destdir = tempfile.mkdtemp(prefix="destdir-")
@@ -74,6 +73,8 @@ class Install(ReleaseTest):
                                f"PREFIX={prefix}", f"DESTDIR={destdir}", *more],
                               capture_output=True, text=True, timeout=60)
 
+
+class Install(InstallTest):
     def test_programs_man_pages_and_completion_under_the_prefix_below_destdir(self):
         for prefix in ("/usr/local", "/opt/android console suite"):
             with self.subTest(prefix=prefix):
@@ -130,7 +131,7 @@ class Install(ReleaseTest):
                 self.assertIn(f"{prefix[1:]}/bin/quillmark", installed)
                 elsewhere = self.uninstall("/usr/local" if prefix != "/usr/local" else "/usr", destdir)
                 self.assertNotEqual(elsewhere.returncode, 0, elsewhere.stderr)
-                self.assertIn(f'went to "{destdir}{prefix}"', elsewhere.stderr)
+                self.assertRegex(elsewhere.stderr, "its installs went to [^;]*" + re.escape(f'"{destdir}{prefix}"'))
                 self.assertEqual(entries(destdir), installed, "a refused uninstall removed something")
 
                 run = self.uninstall(prefix, destdir)
@@ -155,6 +156,25 @@ class Install(ReleaseTest):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertEqual(entries(destdir), {})
 
+    def test_each_place_is_uninstalled_on_its_own_in_either_order(self):
+        # prefix, which of two DESTDIRs
+        places = [("/usr/local", 0), ("/home/someone/.local", 0), ("/usr/local", 1)]
+        for order in ([0, 1, 2], [2, 1, 0], [1, 2, 0]):
+            with self.subTest(order=order):
+                destdirs = [self.destdir(), self.destdir()]
+                # the first place again last: its folders are there by then, and stay recorded
+                for prefix, destdir in places + places[:1]:
+                    self.install(prefix, destdirs[destdir])
+                installed = set(range(len(places)))
+                for index in order:
+                    prefix, destdir = places[index]
+                    run = self.uninstall(prefix, destdirs[destdir])
+                    self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                    installed.discard(index)
+                    for other, (other_prefix, other_destdir) in enumerate(places):
+                        self.assertEqual(f"{other_prefix[1:]}/bin/quillmark" in entries(destdirs[other_destdir]),
+                                         other in installed, f"{places[other]} after uninstalling {places[index]}")
+                self.assertEqual([entries(d) for d in destdirs], [{}, {}])
 
     def test_without_destdir_the_prefixs_key_is_made_once_and_the_programs_find_it(self):
         # Installed for real under a prefix of the test's own, whatever prefix the build tree
@@ -195,6 +215,17 @@ class Install(ReleaseTest):
         self.assertEqual(os.listdir(keys), ["testkey.pk8"])
         with open(os.path.join(keys, "testkey.pk8"), "rb") as f:
             self.assertEqual(f.read(), made["testkey.pk8"])
+
+        # make uninstall keeps the key; a later PURGE=1 of the same place takes it, and the
+        # folders the install made for it.
+        run = self.uninstall(prefix, "")
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(entries(top), {"my prefix/": None, "my prefix/etc/": None,
+                                        "my prefix/etc/android-console-suite/": None,
+                                        "my prefix/etc/android-console-suite/testkey.pk8": None})
+        run = self.uninstall(prefix, "", "PURGE=1")
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(entries(top), {})
 
 
 if __name__ == "__main__":
