@@ -1143,17 +1143,17 @@ def main(argv=None):
     except PortUnusable as e:
         print(f"{parser.prog}: {e}", file=sys.stderr, flush=True)
         return 2
-    def stop_all(*_):
-        for device in devices:
-            device.stopping.set()
-    signal.signal(signal.SIGTERM, stop_all)
+    # The handler only notes the signal. It runs on this thread between two steps, so taking a
+    # lock there (Event.set) can wait for one this thread holds, in Event.wait, for ever.
+    terminated = []
+    signal.signal(signal.SIGTERM, lambda *_: terminated.append(True))
     for device in devices:
         device.state.log_to = sys.stderr
         device.start()
         print(f"device listening on {device.serial}", flush=True)
     try:
-        while not all(device.stopping.wait(0.5) for device in devices):
-            pass
+        while not terminated and not all(device.stopping.is_set() for device in devices):
+            time.sleep(0.05)
     except KeyboardInterrupt:
         pass
     for device in devices:

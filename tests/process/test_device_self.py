@@ -314,6 +314,31 @@ class MakeDevice(unittest.TestCase):
         else:
             self.fail("the device still listens after Ctrl+C")
 
+    def test_ends_within_a_second_of_sigterm_every_time(self):
+        """make passes SIGTERM on to the device and waits for it; 20 starts, 20 ends, the signal
+        sent at another moment of the device's wait each time."""
+        skip_unless_ready()
+        if subprocess.run(["make", "--version"], capture_output=True).returncode != 0:
+            self.skipTest("make is not installed")
+        for start in range(20):
+            with self.subTest(start=start):
+                proc = subprocess.Popen(["make", "--no-print-directory", "-s", "device"], cwd=ROOT,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+                self.addCleanup(lambda p=proc: p.poll() is not None or os.killpg(p.pid, signal.SIGKILL))
+                self.addCleanup(proc.stdout.close)
+                match = re.fullmatch(r"device listening on 127\.0\.0\.1:(\d+)\n", proc.stdout.readline().decode())
+                self.assertIsNotNone(match)
+                time.sleep(start * 0.025)
+                sent = time.monotonic()
+                proc.send_signal(signal.SIGTERM)  # to make alone
+                try:
+                    proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    self.fail("make device still runs 5 seconds after SIGTERM")
+                self.assertLess(time.monotonic() - sent, 1.0)
+                with self.assertRaises(ConnectionRefusedError):
+                    socket.create_connection(("127.0.0.1", int(match.group(1))), timeout=1).close()
+
 
 if __name__ == "__main__":
     unittest.main()
