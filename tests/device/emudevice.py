@@ -80,6 +80,12 @@ BATTERY_TEMPLATE = """Current Battery Service state:
   technology: Li-ion
 """
 
+# The input methods installed, as `ime list -a -s` gives them; the first two are enabled and
+# the first is selected, as on a phone fresh from the shop.
+INPUT_METHODS = ["com.android.inputmethod.latin/.LatinIME",
+                 "com.google.android.googlequicksearchbox/com.google.android.voicesearch.ime.VoiceInputMethodService",
+                 "com.android.inputmethod.pinyin/.PinyinIME"]
+
 # The fixed folders; files (the /proc texts, whatever is pushed) come from the state.
 DIRECTORIES = {"/", "/data", "/data/local", "/data/local/tmp", "/proc", "/sdcard", "/sdcard/DCIM",
                "/sdcard/Download", "/sdcard/Music", "/sdcard/Pictures", "/system", "/system/app",
@@ -110,7 +116,9 @@ class State:
         self.commands = []   # every shell command line: from `shell:CMD` and typed interactively
         self.words = []  # the words of each of those lines, as the device's shell splits them
         self.sync_requests = []  # each sync request: its id and, where it has one, its path
-        self.ime_events = []  # ("enable" | "set", identifier), in order
+        self.ime_events = []  # ("enable" | "set", identifier), in order, as asked
+        self.ime_enabled = list(INPUT_METHODS[:2])
+        self.ime_selected = INPUT_METHODS[0]
         self.installed = []  # (path, bytes) of each `pm install` that succeeded
         self.packages = {}  # package name -> its signing certificate (DER; None when unread)
         self.log = []  # what the device says of itself: what it could not read
@@ -124,7 +132,8 @@ class State:
                 "services": list(self.services), "commands": list(self.commands),
                 "words": [list(w) for w in self.words],
                 "sync_requests": list(self.sync_requests),
-                "ime_events": list(self.ime_events), "installed": list(self.installed),
+                "ime_events": list(self.ime_events), "ime_enabled": list(self.ime_enabled),
+                "ime_selected": self.ime_selected, "installed": list(self.installed),
                 "packages": dict(self.packages), "log": list(self.log),
                 "size": self.override_size or self.physical_size,
                 "density": self.override_density or self.physical_density,
@@ -228,12 +237,28 @@ def cmd_dumpsys(state, args):
 
 
 def cmd_ime(state, args):
+    """`ime list [-a] [-s]`, `ime enable ID`, `ime set ID`, with a phone's answers: only an
+    installed method can be enabled, only an enabled one selected."""
+    if args[:1] == ["list"] and set(args[1:]) <= {"-a", "-s"}:
+        listed = INPUT_METHODS if "-a" in args else [i for i in INPUT_METHODS if i in state.ime_enabled]
+        if "-s" in args:
+            return "".join(f"{ime}\n" for ime in listed)
+        return "".join(f"{ime}:\n  mId={ime}\n" for ime in listed)
     if len(args) == 2 and args[0] in ("enable", "set"):
-        state.ime_events.append((args[0], args[1]))
-        if args[0] == "enable":
-            return f"Input method {args[1]}: now enabled\n"
-        return f"Input method {args[1]} selected\n"
-    return "usage: ime [enable|set] ID\n"
+        verb, ime = args
+        state.ime_events.append((verb, ime))
+        if verb == "enable":
+            if ime not in INPUT_METHODS:
+                return f"Unknown input method {ime} cannot be enabled for user #0\n"
+            already = ime in state.ime_enabled
+            if not already:
+                state.ime_enabled.append(ime)
+            return f"Input method {ime}: {'already' if already else 'now'} enabled for user #0\n"
+        if ime not in state.ime_enabled:
+            return f"Unknown input method {ime} cannot be selected for user #0\n"
+        state.ime_selected = ime
+        return f"Input method {ime} selected for user #0\n"
+    return "usage: ime list [-a] [-s]\n       ime enable ID\n       ime set ID\n"
 
 
 EOCD_SIGNATURE, CENTRAL_SIGNATURE, LOCAL_SIGNATURE = 0x06054B50, 0x02014B50, 0x04034B50

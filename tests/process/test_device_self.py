@@ -219,11 +219,31 @@ class DeviceThroughRealAdb(DeviceProcessTest):
                 snap = self.state.snapshot()
                 self.assertEqual((snap["size"], snap["density"]), (size, density))
 
-    def test_input_methods_are_recorded_in_order(self):
-        ime = "com.example.pinyin/.PinyinIME"
-        self.assertEqual(self.shell("ime", "enable", ime).stdout, f"Input method {ime}: now enabled\n".encode())
-        self.assertEqual(self.shell("ime", "set", ime).stdout, f"Input method {ime} selected\n".encode())
-        self.assertEqual(self.state.snapshot()["ime_events"], [("enable", ime), ("set", ime)])
+    def test_input_methods_as_a_phone_has_them(self):
+        latin, voice, pinyin = A.INPUT_METHODS
+        unknown = "com.example.pinyin/.PinyinIME"
+        steps = [
+            # ime arguments, answer, enabled and selected afterwards
+            (["list", "-s"], f"{latin}\n{voice}\n", [latin, voice], latin),
+            (["list", "-a", "-s"], f"{latin}\n{voice}\n{pinyin}\n", [latin, voice], latin),
+            (["set", pinyin], f"Unknown input method {pinyin} cannot be selected for user #0\n", [latin, voice], latin),
+            (["enable", pinyin], f"Input method {pinyin}: now enabled for user #0\n", [latin, voice, pinyin], latin),
+            (["enable", pinyin], f"Input method {pinyin}: already enabled for user #0\n", [latin, voice, pinyin], latin),
+            (["set", pinyin], f"Input method {pinyin} selected for user #0\n", [latin, voice, pinyin], pinyin),
+            (["list", "-s"], f"{latin}\n{voice}\n{pinyin}\n", [latin, voice, pinyin], pinyin),
+            (["enable", unknown], f"Unknown input method {unknown} cannot be enabled for user #0\n",
+             [latin, voice, pinyin], pinyin),
+            (["set", unknown], f"Unknown input method {unknown} cannot be selected for user #0\n",
+             [latin, voice, pinyin], pinyin),
+            (["set", latin], f"Input method {latin} selected for user #0\n", [latin, voice, pinyin], latin),
+        ]
+        for args, answer, enabled, selected in steps:
+            with self.subTest(args=args):
+                self.assertEqual(self.shell("ime", *args).stdout.decode(), answer)
+                snap = self.state.snapshot()
+                self.assertEqual((snap["ime_enabled"], snap["ime_selected"]), (enabled, selected))
+        self.assertEqual(self.state.snapshot()["ime_events"],
+                         [(args[0], args[1]) for args, *_ in steps if args[0] != "list"])
 
     def test_install_pushes_then_runs_pm_then_removes(self):
         apk = self.scratch.path("demo.apk")
