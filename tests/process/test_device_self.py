@@ -9,7 +9,9 @@ import time
 import unittest
 
 import zipkit
-from devicekit import DeviceProcessTest, emudevice, skip_unless_posix, skip_unless_ready
+from devicekit import (DeviceProcessTest, compiled, emudevice, manifest_xml, signed, signing_tools_missing,
+                       skip_unless_posix, skip_unless_ready)
+from signing_support import SigningMaterial
 from terminal import Terminal
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -161,7 +163,7 @@ class DeviceWire(unittest.TestCase):
             socket.create_connection(("127.0.0.1", device.port), timeout=2).close()
 
 
-class DeviceThroughRealAdb(DeviceProcessTest):
+class PlainAdb(DeviceProcessTest):
     """Plain adb, no program of the suite: the device as adb itself sees it."""
 
     def setUp(self):
@@ -171,6 +173,9 @@ class DeviceThroughRealAdb(DeviceProcessTest):
 
     def shell(self, *args):
         return self.adb("-s", self.serial, "shell", *args)
+
+
+class DeviceThroughRealAdb(PlainAdb):
 
     def test_the_server_sees_the_banner(self):
         listing = self.adb("devices", "-l").stdout.decode()
@@ -245,39 +250,6 @@ class DeviceThroughRealAdb(DeviceProcessTest):
         self.assertEqual(self.state.snapshot()["ime_events"],
                          [(args[0], args[1]) for args, *_ in steps if args[0] != "list"])
 
-    def test_install_pushes_then_runs_pm_then_removes(self):
-        apk = self.scratch.path("demo.apk")
-        content = zipkit.signed_zip({"classes.dex": os.urandom(200000)})
-        with open(apk, "wb") as f:
-            f.write(content)
-        run = self.adb("-s", self.serial, "install", "-t", apk)
-        self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertRegex(run.stdout.decode(), r"\APerforming Push Install\n.*demo.apk: 1 file pushed"
-                                              r".*\nSuccess\n\Z")
-        snap = self.state.snapshot()
-        self.assertEqual(snap["services"], ["sync:", "shell:pm 'install' '-t' '/data/local/tmp/demo.apk'",
-                                            "shell:rm '/data/local/tmp/demo.apk' </dev/null"])
-        self.assertEqual(snap["installed"], [("/data/local/tmp/demo.apk", content)])
-        self.assertNotIn("/data/local/tmp/demo.apk", snap["files"], "rm removed the pushed copy")
-        requests = snap["sync_requests"]
-        self.assertEqual(requests[0], "STAT /data/local/tmp/demo.apk")
-        self.assertEqual(requests[1], "SEND /data/local/tmp/demo.apk,33188")
-        self.assertEqual(set(requests[2:-2]), {"DATA"})
-        self.assertEqual(requests[-2:], ["DONE", "QUIT"])
-
-    def test_uninstall_runs_pm_and_forgets_the_package(self):
-        apk = self.scratch.path("check.apk")
-        with open(apk, "wb") as f:
-            f.write(zipkit.signed_apk(b"key one"))
-        self.assertEqual(self.adb("-s", self.serial, "install", "-t", apk).returncode, 0)
-        self.assertEqual(self.state.snapshot()["packages"], {"org.example.check": b"key one"})
-        for answer in ("Success\n", "Failure [DELETE_FAILED_INTERNAL_ERROR]\n"):
-            with self.subTest(answer=answer):
-                run = self.adb("-s", self.serial, "uninstall", "org.example.check")
-                self.assertEqual((run.stdout.decode(), run.returncode), (answer, 0), "no shell_v2: status 0")
-                self.assertEqual(self.state.snapshot()["services"][-1], "shell:pm 'uninstall' 'org.example.check'")
-                self.assertEqual(self.state.snapshot()["packages"], {})
-
     def test_install_of_a_file_that_is_no_package_fails_on_the_device(self):
         bogus = self.scratch.path("bogus.apk")
         with open(bogus, "wb") as f:
@@ -304,6 +276,60 @@ class DeviceThroughRealAdb(DeviceProcessTest):
         self.assertEqual(self.adb("connect", self.serial).stdout, f"connected to {self.serial}\n".encode())
         self.assertEqual(self.shell("getprop", "ro.product.model").stdout, b"Loopback 7\n")
         self.assertEqual(self.state.snapshot()["connections"], 2)
+
+
+class PackagesThroughRealAdb(PlainAdb):
+    @classmethod
+    def setUpClass(cls):
+        cls.key = None
+        skip_unless_ready()
+        missing = signing_tools_missing()
+        if missing:
+            raise unittest.SkipTest("not installed: " + missing)
+        cls.key = SigningMaterial()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.key:
+            cls.key.close()
+
+    def package(self, *entries):
+        """org.example.check, signed with the class's key, with the entries after its manifest."""
+        manifest = compiled(manifest_xml())[0]
+        return signed(self.key.dir, [zipkit.laid_out_zip([("AndroidManifest.xml", manifest, "deflated"), *entries])])[0]
+
+    def test_install_pushes_then_runs_pm_then_removes(self):
+        apk = self.scratch.path("demo.apk")
+        content = self.package(("classes.dex", os.urandom(200000), "deflated"))
+        with open(apk, "wb") as f:
+            f.write(content)
+        run = self.adb("-s", self.serial, "install", "-t", apk)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertRegex(run.stdout.decode(), r"\APerforming Push Install\n.*demo.apk: 1 file pushed"
+                                              r".*\nSuccess\n\Z")
+        snap = self.state.snapshot()
+        self.assertEqual(snap["services"], ["sync:", "shell:pm 'install' '-t' '/data/local/tmp/demo.apk'",
+                                            "shell:rm '/data/local/tmp/demo.apk' </dev/null"])
+        self.assertEqual(snap["installed"], [("/data/local/tmp/demo.apk", content)])
+        self.assertNotIn("/data/local/tmp/demo.apk", snap["files"], "rm removed the pushed copy")
+        requests = snap["sync_requests"]
+        self.assertEqual(requests[0], "STAT /data/local/tmp/demo.apk")
+        self.assertEqual(requests[1], "SEND /data/local/tmp/demo.apk,33188")
+        self.assertEqual(set(requests[2:-2]), {"DATA"})
+        self.assertEqual(requests[-2:], ["DONE", "QUIT"])
+
+    def test_uninstall_runs_pm_and_forgets_the_package(self):
+        apk = self.scratch.path("check.apk")
+        with open(apk, "wb") as f:
+            f.write(self.package())
+        self.assertEqual(self.adb("-s", self.serial, "install", "-t", apk).returncode, 0)
+        self.assertEqual(self.state.snapshot()["packages"], {"org.example.check": self.key.certificate_digest})
+        for answer in ("Success\n", "Failure [DELETE_FAILED_INTERNAL_ERROR]\n"):
+            with self.subTest(answer=answer):
+                run = self.adb("-s", self.serial, "uninstall", "org.example.check")
+                self.assertEqual((run.stdout.decode(), run.returncode), (answer, 0), "no shell_v2: status 0")
+                self.assertEqual(self.state.snapshot()["services"][-1], "shell:pm 'uninstall' 'org.example.check'")
+                self.assertEqual(self.state.snapshot()["packages"], {})
 
 
 class MakeDevice(unittest.TestCase):
