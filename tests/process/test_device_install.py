@@ -156,7 +156,8 @@ class PackageCheck(JudgedPackages):
             zipkit.laid_out_zip([("AndroidManifest.xml", good[:300], "deflated")])])
         cases = [
             # what, the package, the device's answer (a pattern)
-            ("no manifest", no_manifest, unexpected(re.escape("dump failed because resource AndroidManifest.xml not found"))),
+            ("no manifest", no_manifest,
+             unexpected(re.escape("dump failed because resource AndroidManifest.xml not found"))),
             ("a text manifest", text, unexpected(CORRUPT_MANIFEST)),
             ("a manifest cut short", cut, unexpected(CORRUPT_MANIFEST)),
             ("a text manifest, unsigned", unsigned_text, unexpected(CORRUPT_MANIFEST)),
