@@ -153,9 +153,12 @@ def signed(key_folder, packages, *switches):
             unsigned, out = os.path.join(folder, "in.apk"), os.path.join(folder, "out.apk")
             with open(unsigned, "wb") as f:
                 f.write(data)
-            subprocess.run(["java", "-jar", APKSIGNER_JAR, "sign", "--key", os.path.join(key_folder, "testkey.pk8"),
+            # the quick compiler and one collector thread: a short run costs less that way
+            subprocess.run(["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-jar", APKSIGNER_JAR, "sign",
+                            "--key", os.path.join(key_folder, "testkey.pk8"),
                             "--cert", os.path.join(key_folder, "testkey.x509.pem"), "--min-sdk-version", "24",
-                            *switches, "--out", out, unsigned], check=True, capture_output=True, timeout=120)
+                            "--v4-signing-enabled", "false", *switches, "--out", out, unsigned],
+                           check=True, capture_output=True, timeout=120)
             with open(out, "rb") as f:
                 return f.read()
     with concurrent.futures.ThreadPoolExecutor(4) as pool:

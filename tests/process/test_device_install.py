@@ -83,16 +83,16 @@ class JudgedPackages(unittest.TestCase):
         self.state.files["/data/local/tmp/x.apk"] = data
         return emudevice.run_command(self.state, "pm install -t /data/local/tmp/x.apk")
 
-    def package(self, manifest=None, entries=(), key=0):
+    def package(self, manifest=None, entries=(), key=0, *switches):
         """A signed package: the compiled manifest (by default org.example.check targeting SDK 30),
         deflated, then the laid-out entries."""
-        return self.packages([(manifest, entries)], key)[0]
+        return self.packages([(manifest, entries)], key, *switches)[0]
 
-    def packages(self, cases, key=0):
+    def packages(self, cases, key=0, *switches):
         """packages() of several (manifest, entries), signed side by side."""
         unsigned = [zipkit.laid_out_zip([("AndroidManifest.xml", self.manifest(m), "deflated"), *entries])
                     for m, entries in cases]
-        return signed(self.keys[key].dir, unsigned)
+        return signed(self.keys[key].dir, unsigned, *switches)
 
     @staticmethod
     def manifest(text):
@@ -175,7 +175,8 @@ class PackageCheck(JudgedPackages):
         refused."""
         manifest = manifest_xml(target_sdk=30, extract_native_libs=False)
         whole = self.package(manifest, [("resources.arsc", compiled(manifest, table=True)[1], (4, 0)),
-                                        (NATIVE_LIBRARY, LIBRARY[:64], (4096, 0))])
+                                        (NATIVE_LIBRARY, LIBRARY[:64], (4096, 0))], 0,
+                             "--v1-signing-enabled", "false")  # the three entries alone
         end, count, size, directory = zipkit.end_record(whole)
         with zipfile.ZipFile(io.BytesIO(whole)) as z:
             # each local header's fixed part and name (its extra field holds the alignment's padding)
