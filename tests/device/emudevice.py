@@ -12,12 +12,14 @@ local headers for the layout; it refuses what a phone refuses, with a phone's te
 Python 3 standard library, and the tools above. Binds 127.0.0.1 only and never connects anywhere.
 """
 import argparse
+import atexit
 import hashlib
 import io
 import os
 import posixpath
 import re
 import shlex
+import shutil
 import signal
 import socket
 import struct
@@ -297,6 +299,50 @@ def unexpected(reason):
     return f"INSTALL_PARSE_FAILED_UNEXPECTED_EXCEPTION: Failed to parse {STAGED}: {reason}"
 
 
+class ClassArchive:
+    """A class-data archive of apksigner's classes, written by the first run of this process and
+    read by the later ones: each then starts in about two thirds of the time and work."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.path = None  # the archive, once it is whole
+        self.asked = False  # a run was asked to write it
+
+    def options(self):
+        """(java's options for one run, where that run writes the archive or None)."""
+        with self.lock:
+            if self.path:
+                return [f"-XX:SharedArchiveFile={self.path}"], None
+            if self.asked:
+                return [], None
+            self.asked = True
+        folder = tempfile.mkdtemp(prefix="emudevice-java-")
+        atexit.register(shutil.rmtree, folder, True)
+        part = os.path.join(folder, "apksigner.jsa.part")
+        return [f"-XX:ArchiveClassesAtExit={part}"], part
+
+    def written(self, part):
+        """The run that was to write the archive has ended: later runs read it, if it is there."""
+        if part is not None and os.path.exists(part):
+            whole = part[:-len(".part")]
+            os.replace(part, whole)
+            with self.lock:
+                self.path = whole
+
+    def java(self, *args):
+        """Runs apksigner.jar with args (run_tool's answer): the quick compiler, one collector
+        thread and the archive, since each run is short; the JVM's own notes off."""
+        options, part = self.options()
+        try:
+            return run_tool(["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-Xlog:disable", *options,
+                             "-jar", APKSIGNER_JAR, *args])
+        finally:
+            self.written(part)
+
+
+APKSIGNER = ClassArchive()
+
+
 class NotAZip(Exception):
     """Bytes that a phone's zip reader refuses."""
 
@@ -393,10 +439,8 @@ def judge(data, sdk):
         if status:
             # aapt opens the zip with the phone's own zip library
             return NOT_APK if "Error opening archive" in err else unexpected(tool_reason(err + xmltree))
-        # a short run: the quick compiler and one collector thread start sooner
-        status, out, err = run_tool(["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-jar", APKSIGNER_JAR,
-                                     "verify", "--print-certs",
-                                     "--min-sdk-version", sdk, "--max-sdk-version", sdk, apk])
+        status, out, err = APKSIGNER.java("verify", "--print-certs", "--min-sdk-version", sdk,
+                                          "--max-sdk-version", sdk, apk)
         if status:
             reason = tool_reason(err + out)
             return UNSIGNED if reason in NO_SIGNATURE else no_certificates(reason)

@@ -153,16 +153,19 @@ def signed(key_folder, packages, *switches):
             unsigned, out = os.path.join(folder, "in.apk"), os.path.join(folder, "out.apk")
             with open(unsigned, "wb") as f:
                 f.write(data)
-            # the quick compiler and one collector thread: a short run costs less that way
-            subprocess.run(["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-jar", APKSIGNER_JAR, "sign",
-                            "--key", os.path.join(key_folder, "testkey.pk8"),
-                            "--cert", os.path.join(key_folder, "testkey.x509.pem"), "--min-sdk-version", "24",
-                            "--v4-signing-enabled", "false", *switches, "--out", out, unsigned],
-                           check=True, capture_output=True, timeout=120)
+            status, said, err = SIGNER.java("sign", "--key", os.path.join(key_folder, "testkey.pk8"),
+                                            "--cert", os.path.join(key_folder, "testkey.x509.pem"),
+                                            "--min-sdk-version", "24", "--v4-signing-enabled", "false", *switches,
+                                            "--out", out, unsigned)
+            if status:
+                raise AssertionError(f"apksigner sign failed: {said}{err}")
             with open(out, "rb") as f:
                 return f.read()
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         return list(pool.map(sign, packages))
+
+
+SIGNER = emudevice.ClassArchive()  # the tests' own signings start as the device's verifications do
 
 
 def signing_tools_missing():

@@ -109,9 +109,9 @@ class PackageCheck(JudgedPackages):
         with open(signed_sample, "rb") as f:
             whole = f.read()
         v1_only = ["--v1-signing-enabled", "true", "--v2-signing-enabled", "false", "--v3-signing-enabled", "false"]
-        v1_29, v1_30 = (signed(self.keys[0].dir, [zipkit.laid_out_zip(
-            [("AndroidManifest.xml", self.manifest(manifest_xml(target_sdk=target)), "deflated")])], *v1_only)[0]
-            for target in (29, 30))
+        v1_29, v1_30 = signed(self.keys[0].dir, [zipkit.laid_out_zip(
+            [("AndroidManifest.xml", self.manifest(manifest_xml(target_sdk=target)), "deflated")])
+            for target in (29, 30)], *v1_only)
         at, _, _, directory = zipkit.end_record(whole)
         certificate = subprocess.run(["openssl", "x509", "-in", os.path.join(self.keys[0].dir, "testkey.x509.pem"),
                                       "-outform", "DER"], check=True, capture_output=True, timeout=60).stdout
@@ -190,9 +190,10 @@ class PackageCheck(JudgedPackages):
                 except emudevice.NotAZip:
                     pass
         records = self.central_records(whole, directory, count)
-        places = ([start + field for start, _ in headers for field in (0, 8, 26)]
-                  + [start + field for start in records for field in (10, 42)]
-                  + [end + field for field in (10, 16)] + [directory - 24, directory - 1])
+        # method and name length of each local header, where each record says its header is,
+        # where the end record says the directory is, the signing block's magic
+        places = ([start + field for start, _ in headers for field in (8, 26)]
+                  + [start + 42 for start in records] + [end + 16, directory - 1])
 
         def install(at):
             state = emudevice.State()
