@@ -4,23 +4,32 @@ It speaks the device side of adb's transport over TCP (what `adb connect HOST:PO
 the CNXN handshake without AUTH, OPEN/OKAY/WRTE/CLSE streams, `shell:` with a command or
 interactive, and `sync:` (STAT, SEND/DATA/DONE, RECV, QUIT). It advertises no features, so the
 real client falls back to those legacy services. Answers come from a small state that tests
-read back; every service and command line is logged exactly as received. `pm install` reads
-the package as a phone does (zip structure, signer, binary manifest, entry layout) and refuses
-what a phone refuses; what it cannot read it notes in its own log and installs unchecked.
+read back; every service and command line is logged exactly as received. `pm install` judges
+the package with Android's own tools, as a phone's package manager does: Debian's apksigner
+(the apksig library a phone verifies with) for the signature, aapt for the manifest, the zip's
+local headers for the layout; it refuses what a phone refuses, with a phone's texts.
 
-Python 3 standard library only. Binds 127.0.0.1 only and never connects anywhere.
+Python 3 standard library, and the tools above. Binds 127.0.0.1 only and never connects anywhere.
 """
 import argparse
+import atexit
+import hashlib
+import io
+import os
 import posixpath
+import re
 import shlex
+import shutil
 import signal
 import socket
 import struct
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import traceback
-import zlib
+import zipfile
 
 A_CNXN = 0x4E584E43
 A_OPEN = 0x4E45504F
@@ -80,6 +89,12 @@ BATTERY_TEMPLATE = """Current Battery Service state:
   technology: Li-ion
 """
 
+# The input methods installed, as `ime list -a -s` gives them; the first two are enabled and
+# the first is selected, as on a phone fresh from the shop.
+INPUT_METHODS = ["com.android.inputmethod.latin/.LatinIME",
+                 "com.google.android.googlequicksearchbox/com.google.android.voicesearch.ime.VoiceInputMethodService",
+                 "com.android.inputmethod.pinyin/.PinyinIME"]
+
 # The fixed folders; files (the /proc texts, whatever is pushed) come from the state.
 DIRECTORIES = {"/", "/data", "/data/local", "/data/local/tmp", "/proc", "/sdcard", "/sdcard/DCIM",
                "/sdcard/Download", "/sdcard/Music", "/sdcard/Pictures", "/system", "/system/app",
@@ -110,10 +125,12 @@ class State:
         self.commands = []   # every shell command line: from `shell:CMD` and typed interactively
         self.words = []  # the words of each of those lines, as the device's shell splits them
         self.sync_requests = []  # each sync request: its id and, where it has one, its path
-        self.ime_events = []  # ("enable" | "set", identifier), in order
+        self.ime_events = []  # ("enable" | "set", identifier), in order, as asked
+        self.ime_enabled = list(INPUT_METHODS[:2])
+        self.ime_selected = INPUT_METHODS[0]
         self.installed = []  # (path, bytes) of each `pm install` that succeeded
-        self.packages = {}  # package name -> its signing certificate (DER; None when unread)
-        self.log = []  # what the device says of itself: what it could not read
+        self.packages = {}  # package name -> its signer's certificate, SHA-256 in hex as apksigner prints it
+        self.log = []  # what the device says of itself: what it could not judge
         self.log_to = None  # a stream that shows each log line as it comes
         self.sessions = 0  # install sessions so far, each staged in a folder of its own
         self.connections = 0
@@ -124,7 +141,8 @@ class State:
                 "services": list(self.services), "commands": list(self.commands),
                 "words": [list(w) for w in self.words],
                 "sync_requests": list(self.sync_requests),
-                "ime_events": list(self.ime_events), "installed": list(self.installed),
+                "ime_events": list(self.ime_events), "ime_enabled": list(self.ime_enabled),
+                "ime_selected": self.ime_selected, "installed": list(self.installed),
                 "packages": dict(self.packages), "log": list(self.log),
                 "size": self.override_size or self.physical_size,
                 "density": self.override_density or self.physical_density,
@@ -166,10 +184,12 @@ def run_command(state, line):
     if not words:
         return ""
     name, args = words[0], words[1:]
+    handler = COMMANDS.get(name)
+    if handler is None:
+        return f"/system/bin/sh: {name}: inaccessible or not found\n"
+    if handler is cmd_pm:
+        return handler(state, args)
     with state.lock:
-        handler = COMMANDS.get(name)
-        if handler is None:
-            return f"/system/bin/sh: {name}: inaccessible or not found\n"
         return handler(state, args)
 
 
@@ -228,313 +248,41 @@ def cmd_dumpsys(state, args):
 
 
 def cmd_ime(state, args):
+    """`ime list [-a] [-s]`, `ime enable ID`, `ime set ID`, with a phone's answers: only an
+    installed method can be enabled, only an enabled one selected."""
+    if args[:1] == ["list"] and set(args[1:]) <= {"-a", "-s"}:
+        listed = INPUT_METHODS if "-a" in args else [i for i in INPUT_METHODS if i in state.ime_enabled]
+        if "-s" in args:
+            return "".join(f"{ime}\n" for ime in listed)
+        return "".join(f"{ime}:\n  mId={ime}\n" for ime in listed)
     if len(args) == 2 and args[0] in ("enable", "set"):
-        state.ime_events.append((args[0], args[1]))
-        if args[0] == "enable":
-            return f"Input method {args[1]}: now enabled\n"
-        return f"Input method {args[1]} selected\n"
-    return "usage: ime [enable|set] ID\n"
+        verb, ime = args
+        state.ime_events.append((verb, ime))
+        if verb == "enable":
+            if ime not in INPUT_METHODS:
+                return f"Unknown input method {ime} cannot be enabled for user #0\n"
+            already = ime in state.ime_enabled
+            if not already:
+                state.ime_enabled.append(ime)
+            return f"Input method {ime}: {'already' if already else 'now'} enabled for user #0\n"
+        if ime not in state.ime_enabled:
+            return f"Unknown input method {ime} cannot be selected for user #0\n"
+        state.ime_selected = ime
+        return f"Input method {ime} selected for user #0\n"
+    return "usage: ime list [-a] [-s]\n       ime enable ID\n       ime set ID\n"
 
 
-EOCD_SIGNATURE, CENTRAL_SIGNATURE, LOCAL_SIGNATURE = 0x06054B50, 0x02014B50, 0x04034B50
-ZIP64_LOCATOR_SIGNATURE, ZIP64_EOCD_SIGNATURE = 0x07064B50, 0x06064B50
-STORED, DEFLATED = 0, 8
-SIGNING_BLOCK_MAGIC = b"APK Sig Block 42"
-# APK Signature Scheme v2, v3 and v3.1: each pair's value is a length-prefixed list of signers.
-V2_BLOCK_ID, V3_BLOCK_ID, V31_BLOCK_ID = 0x7109871A, 0xF05368C0, 0x1B93AD61
-SIGNER_BLOCK_IDS = (V3_BLOCK_ID, V2_BLOCK_ID, V31_BLOCK_ID)  # whose certificate counts, in order
-V1_SIGNATURE_SUFFIXES = (".RSA", ".DSA", ".EC")
+APKSIGNER_JAR = os.environ.get("APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
+TOOL_SECONDS = 120  # what one run of apksigner or aapt may take before the device gives up
 PAGE_SIZE = 4096
-LARGEST_ENTRY = 16 * 1024 * 1024  # what the device inflates of one entry at most
-
-
-class Entry:
-    """One file of a zip as its central directory names it."""
-
-    def __init__(self, name, compressed_size, header_offset):
-        self.name, self.compressed_size, self.header_offset = name, compressed_size, header_offset
-
-
-class Unreadable(Exception):
-    """A part of a package that the device cannot read; it says so in its log."""
-
-
-def central_directory(data):
-    """(offset, entries) of a zip's central directory, or None when `data` is no zip."""
-    search_from = max(0, len(data) - 22 - 0xFFFF)  # the record, then at most a 64 KiB comment
-    at = len(data) - 22
-    while at >= search_from:
-        if struct.unpack_from("<I", data, at)[0] == EOCD_SIGNATURE:
-            entries, size, offset, comment = struct.unpack_from("<HIIH", data, at + 10)
-            if at + 22 + comment == len(data):
-                break
-        at -= 1
-    else:
-        return None
-    if 0xFFFFFFFF in (size, offset) or entries == 0xFFFF:
-        locator = at - 20
-        if locator < 0 or struct.unpack_from("<I", data, locator)[0] != ZIP64_LOCATOR_SIGNATURE:
-            return None
-        record = struct.unpack_from("<Q", data, locator + 8)[0]
-        if record + 56 > locator or struct.unpack_from("<I", data, record)[0] != ZIP64_EOCD_SIGNATURE:
-            return None
-        entries, size, offset = struct.unpack_from("<QQQ", data, record + 32)
-        at = record
-    if offset + size > at:
-        return None
-    found, here = [], offset
-    for _ in range(entries):
-        if here + 46 > offset + size or struct.unpack_from("<I", data, here)[0] != CENTRAL_SIGNATURE:
-            return None
-        compressed_size, = struct.unpack_from("<I", data, here + 20)
-        name_length, extra_length, comment_length = struct.unpack_from("<HHH", data, here + 28)
-        header_offset, = struct.unpack_from("<I", data, here + 42)
-        name = data[here + 46:here + 46 + name_length].decode("utf-8", "surrogateescape")
-        found.append(Entry(name, compressed_size, header_offset))
-        here += 46 + name_length + extra_length + comment_length
-    return offset, found
-
-
-def local_record(data, entry):
-    """(method, where the data starts) from the entry's local header."""
-    at = entry.header_offset
-    if at + 30 > len(data) or struct.unpack_from("<I", data, at)[0] != LOCAL_SIGNATURE:
-        raise Unreadable(f"{entry.name}: no local header at {at}")
-    method, = struct.unpack_from("<H", data, at + 8)
-    name_length, extra_length = struct.unpack_from("<HH", data, at + 26)
-    start = at + 30 + name_length + extra_length
-    if start + entry.compressed_size > len(data):
-        raise Unreadable(f"{entry.name}: its data runs past the end of the file")
-    return method, start
-
-
-def entry_bytes(data, entry):
-    method, start = local_record(data, entry)
-    raw = data[start:start + entry.compressed_size]
-    if method == STORED:
-        return raw
-    if method != DEFLATED:
-        raise Unreadable(f"{entry.name}: compression method {method}")
-    try:
-        return zlib.decompressobj(-15).decompress(raw, LARGEST_ENTRY)
-    except zlib.error as e:
-        raise Unreadable(f"{entry.name}: {e}") from e
-
-
-def signing_block_pairs(data, central_offset):
-    """{id: value} of the APK Signing Block right before the central directory, up to the first
-    pair that does not fit; {} when there is no block."""
-    if central_offset < 32 or data[central_offset - 16:central_offset] != SIGNING_BLOCK_MAGIC:
-        return {}
-    size = struct.unpack_from("<Q", data, central_offset - 24)[0]
-    start = central_offset - size - 8
-    if size < 24 or start < 0 or struct.unpack_from("<Q", data, start)[0] != size:
-        return {}
-    pairs, at, end = {}, start + 8, central_offset - 24
-    while at + 12 <= end:
-        length, ident = struct.unpack_from("<QI", data, at)
-        if length < 4 or at + 8 + length > end:
-            break
-        pairs.setdefault(ident, data[at + 12:at + 8 + length])
-        at += 8 + length
-    return pairs
-
-
-def names_a_signer(value):
-    """The signers' total length, then the first signer's own length, both within the value."""
-    if len(value) < 8:
-        return False
-    signers, first = struct.unpack_from("<II", value)
-    return 4 <= signers <= len(value) - 4 and 0 < first <= signers - 4
-
-
-def v1_signature_blocks(names):
-    """The JAR signature's blocks: META-INF/NAME.RSA, .DSA or .EC beside a META-INF/NAME.SF."""
-    present = set(names)
-    blocks = []
-    for name in names:
-        folder, _, base = name.rpartition("/")
-        if folder == "META-INF" and base.endswith(".SF") and len(base) > 3:
-            stem = name[:-3]
-            blocks += [stem + suffix for suffix in V1_SIGNATURE_SUFFIXES if stem + suffix in present]
-    return blocks
-
-
-def prefixed(data, at=0):
-    """The item at `at` of a v2/v3 value: a 4-byte length, then that many bytes."""
-    length = struct.unpack_from("<I", data, at)[0] if at + 4 <= len(data) else None
-    if length is None or at + 4 + length > len(data):
-        raise Unreadable("a signer's field runs past its container")
-    return data[at + 4:at + 4 + length]
-
-
-def block_certificate(value):
-    """The first certificate of the first signer: signer, signed data, digests, certificates."""
-    signed_data = prefixed(prefixed(prefixed(value)))
-    certificate = prefixed(prefixed(signed_data, 4 + len(prefixed(signed_data))))
-    if not certificate:
-        raise Unreadable("the signer names no certificate")
-    return certificate
-
-
-def der_element(data, at, end):
-    """(tag, where its content starts, where it ends) of the DER element at `at`."""
-    if at + 2 > end:
-        raise Unreadable("the v1 signature block is cut short")
-    tag, length, at = data[at], data[at + 1], at + 2
-    if length & 0x80:
-        count = length & 0x7F
-        if not 0 < count <= 4 or at + count > end:
-            raise Unreadable("the v1 signature block has a bad length")
-        length, at = int.from_bytes(data[at:at + count], "big"), at + count
-    if at + length > end:
-        raise Unreadable("the v1 signature block is cut short")
-    return tag, at, at + length
-
-
-def der_children(data, start, end):
-    """(tag, content start, content end, element start) of each element from start to end."""
-    while start < end:
-        tag, content, after = der_element(data, start, end)
-        yield tag, content, after, start
-        start = after
-
-
-def v1_certificate(block):
-    """The first certificate of a PKCS#7 SignedData: ContentInfo { type, [0] SignedData {
-    version, digest algorithms, content, [0] certificates, ... } }."""
-    def inside_first_tagged_0(start, end):
-        """Where the content of the first [0] element in the SEQUENCE at `start` lies."""
-        tag, inner, after = der_element(block, start, end)
-        for kind, content, content_end, _ in der_children(block, inner, after) if tag == 0x30 else ():
-            if kind == 0xA0:
-                return content, content_end
-        raise Unreadable("the v1 signature block holds no signed data or no certificates")
-
-    certificates = inside_first_tagged_0(*inside_first_tagged_0(0, len(block)))
-    for _, _, after, at in der_children(block, *certificates):
-        return block[at:after]
-    raise Unreadable("the v1 signature block lists no certificate")
-
-
-def signing_certificate(data, pairs, entries):
-    """The certificate the package is signed with: from a v3 or v2 signer, else the v1 signature."""
-    for ident in SIGNER_BLOCK_IDS:
-        if ident in pairs and names_a_signer(pairs[ident]):
-            return block_certificate(pairs[ident])
-    by_name = {entry.name: entry for entry in entries}
-    for name in v1_signature_blocks(by_name):
-        return v1_certificate(entry_bytes(data, by_name[name]))
-    raise Unreadable("no signer")
-
-
-RES_STRING_POOL, RES_XML, RES_XML_RESOURCE_MAP = 0x0001, 0x0003, 0x0180
-RES_XML_START_ELEMENT, RES_XML_END_ELEMENT = 0x0102, 0x0103
-UTF8_POOL = 0x100
-TYPE_STRING, TYPE_INT_DEC, TYPE_INT_HEX, TYPE_INT_BOOLEAN = 0x03, 0x10, 0x11, 0x12
-ATTR_MIN_SDK, ATTR_TARGET_SDK, ATTR_EXTRACT_NATIVE_LIBS = 0x0101020C, 0x01010270, 0x010104EA
 DEVELOPMENT_SDK = 10000  # what a codename such as "S" targets: the platform under development
+STAGED = "\0staged\0"  # stands for the session's staged path in a refusal kept for later installs
+# What apksigner says of a package that carries no signature at all (a phone's own words follow).
+NO_SIGNATURE = ("Missing META-INF/MANIFEST.MF", "No JAR signatures")
 
-
-def string_pool(chunk, header):
-    count, _styles, flags, strings_start = struct.unpack_from("<IIII", chunk, 8)
-    offsets = struct.unpack_from(f"<{count}I", chunk, header)
-    strings = []
-    for offset in offsets:
-        at = strings_start + offset
-        if flags & UTF8_POOL:
-            at += 2 if chunk[at] & 0x80 else 1  # the length in UTF-16 units, unused
-            if chunk[at] & 0x80:
-                length, at = ((chunk[at] & 0x7F) << 8) | chunk[at + 1], at + 2
-            else:
-                length, at = chunk[at], at + 1
-            text = chunk[at:at + length].decode("utf-8")
-        else:
-            length, = struct.unpack_from("<H", chunk, at)
-            at += 2
-            if length & 0x8000:
-                length = ((length & 0x7FFF) << 16) | struct.unpack_from("<H", chunk, at)[0]
-                at += 2
-            text = chunk[at:at + 2 * length].decode("utf-16-le")
-        if at + (length if flags & UTF8_POOL else 2 * length) > len(chunk):
-            raise Unreadable("a string runs past its pool")
-        strings.append(text)
-    return strings
-
-
-def manifest_facts(xml):
-    """(package name, targetSdkVersion, extractNativeLibs) of a binary AndroidManifest.xml."""
-    try:
-        return read_manifest(xml)
-    except struct.error as e:
-        raise Unreadable("AndroidManifest.xml has a record that runs past its chunk") from e
-    except IndexError as e:
-        raise Unreadable("AndroidManifest.xml names a string its pool lacks") from e
-    except UnicodeDecodeError as e:
-        raise Unreadable("AndroidManifest.xml holds a string that is no text") from e
-
-
-def read_manifest(xml):
-    kind, header, size = struct.unpack_from("<HHI", xml)
-    if kind != RES_XML or header < 8:
-        raise Unreadable("AndroidManifest.xml is no binary XML")
-    if size > len(xml):
-        raise Unreadable("AndroidManifest.xml is cut short")
-    strings, ids, open_elements = [], (), []
-    package, min_sdk, target_sdk, extract = None, 1, None, True
-    at = header
-    while at + 8 <= size:
-        kind, header, length = struct.unpack_from("<HHI", xml, at)
-        if header < 8 or length < header or at + length > size:
-            raise Unreadable("AndroidManifest.xml has a chunk that runs past it")
-        chunk = xml[at:at + length]
-        if kind == RES_STRING_POOL:
-            strings = string_pool(chunk, header)
-        elif kind == RES_XML_RESOURCE_MAP:
-            ids = struct.unpack_from(f"<{(length - header) // 4}I", chunk, header)
-        elif kind == RES_XML_START_ELEMENT:
-            _ns, name, attr_start, attr_size, count = struct.unpack_from("<IIHHH", chunk, header)
-            open_elements.append(strings[name])
-            attributes = {}
-            for i in range(count):
-                _ns, key, raw, _size, _res0, value_type, value = struct.unpack_from(
-                    "<IIIHBBI", chunk, header + attr_start + i * attr_size)
-                # android: attributes by their resource ID, as the platform reads them
-                key = ids[key] if key < len(ids) and ids[key] else strings[key]
-                attributes[key] = (value_type, value, raw)
-            where = "/".join(open_elements)
-            if where == "manifest":
-                package = attributes.get("package")
-            elif where == "manifest/uses-sdk":
-                min_sdk = sdk_version(attributes.get(ATTR_MIN_SDK), strings, min_sdk)
-                target_sdk = sdk_version(attributes.get(ATTR_TARGET_SDK), strings, None)
-            elif where == "manifest/application" and ATTR_EXTRACT_NATIVE_LIBS in attributes:
-                value_type, value, _ = attributes[ATTR_EXTRACT_NATIVE_LIBS]
-                if value_type != TYPE_INT_BOOLEAN:
-                    raise Unreadable("android:extractNativeLibs is no boolean")
-                extract = value != 0
-            elif open_elements[0] != "manifest":
-                raise Unreadable(f"AndroidManifest.xml's root is <{open_elements[0]}>")
-        elif kind == RES_XML_END_ELEMENT and open_elements:
-            open_elements.pop()
-        at += length
-    if package is None or package[0] != TYPE_STRING:
-        raise Unreadable("AndroidManifest.xml names no package")
-    return strings[package[1]], min_sdk if target_sdk is None else target_sdk, extract
-
-
-def sdk_version(attribute, strings, default):
-    if attribute is None:
-        return default
-    value_type, value, _ = attribute
-    if value_type in (TYPE_INT_DEC, TYPE_INT_HEX):
-        return value
-    if value_type == TYPE_STRING:
-        text = strings[value]
-        return int(text) if text.isdigit() else DEVELOPMENT_SDK
-    raise Unreadable("an SDK version that is no number")
-
-
+NOT_APK = f"INSTALL_PARSE_FAILED_NOT_APK: Failed to parse {STAGED}: Failed to load asset path {STAGED}"
+UNSIGNED = ("INSTALL_PARSE_FAILED_NO_CERTIFICATES: Failed to collect certificates from "
+            f"{STAGED}: Attempt to get length of null array")
 FAILED_NATIVE_LIBRARIES = "INSTALL_FAILED_INVALID_APK: Failed to extract native libraries, res=-2"
 FAILED_RESOURCES_ARSC = ("-124: Failed parse during installPackageLI: Targeting R+ (version 30 and above) "
                          "requires the resources.arsc of installed APKs to be stored uncompressed and "
@@ -543,73 +291,235 @@ FAILED_UPDATE = ("INSTALL_FAILED_UPDATE_INCOMPATIBLE: Existing package {name} si
                  "newer version; ignoring!")
 
 
-def phone_verdict(data, entries, target_sdk, extract_native_libs):
-    """What a phone refuses in a package it could read: libraries it cannot map from the file,
-    a resource table it cannot map."""
-    for entry in entries:
-        if entry.name.startswith("lib/") and entry.name.endswith(".so") and not extract_native_libs:
-            method, start = local_record(data, entry)
-            if method != STORED or start % PAGE_SIZE:
+def no_certificates(reason):
+    return f"INSTALL_PARSE_FAILED_NO_CERTIFICATES: Failed to collect certificates from {STAGED}: {reason}"
+
+
+def unexpected(reason):
+    return f"INSTALL_PARSE_FAILED_UNEXPECTED_EXCEPTION: Failed to parse {STAGED}: {reason}"
+
+
+class ClassArchive:
+    """A class-data archive of apksigner's classes, written by the first run of this process and
+    read by the later ones: each then starts in about two thirds of the time and work."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.path = None  # the archive, once it is whole
+        self.asked = False  # a run was asked to write it
+
+    def options(self):
+        """(java's options for one run, where that run writes the archive or None)."""
+        with self.lock:
+            if self.path:
+                return [f"-XX:SharedArchiveFile={self.path}"], None
+            if self.asked:
+                return [], None
+            self.asked = True
+        folder = tempfile.mkdtemp(prefix="emudevice-java-")
+        atexit.register(shutil.rmtree, folder, True)
+        part = os.path.join(folder, "apksigner.jsa.part")
+        return [f"-XX:ArchiveClassesAtExit={part}"], part
+
+    def written(self, part):
+        """The run that was to write the archive has ended: later runs read it, if it is there."""
+        if part is not None and os.path.exists(part):
+            whole = part[:-len(".part")]
+            os.replace(part, whole)
+            with self.lock:
+                self.path = whole
+
+    def java(self, *args):
+        """Runs apksigner.jar with args (run_tool's answer): the quick compiler, one collector
+        thread and the archive, since each run is short; the JVM's own notes off."""
+        options, part = self.options()
+        try:
+            return run_tool(["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-Xlog:disable", *options,
+                             "-jar", APKSIGNER_JAR, *args])
+        finally:
+            self.written(part)
+
+
+APKSIGNER = ClassArchive()
+
+
+class NotAZip(Exception):
+    """Bytes that a phone's zip reader refuses."""
+
+
+class ToolFailure(Exception):
+    """apksigner or aapt could not be run to its end: the device cannot judge the package."""
+
+
+class Accepted:
+    """What a package that a phone installs is: its name and its signer's certificate digest."""
+
+    def __init__(self, name, certificate):
+        self.name, self.certificate = name, certificate
+
+
+def zip_layout(data):
+    """(name, stored, where its data starts) of each entry: the central directory through
+    Python's zipfile, the data offsets from each local header."""
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            infos = z.infolist()
+    except (zipfile.BadZipFile, ValueError, EOFError, OverflowError, struct.error, NotImplementedError) as e:
+        raise NotAZip(str(e)) from e
+    layout = []
+    for info in infos:
+        at = info.header_offset
+        if at < 0 or data[at:at + 4] != b"PK\x03\x04" or at + 30 > len(data):
+            raise NotAZip(f"{info.filename}: no local header at {at}")
+        name_length, extra_length = struct.unpack_from("<HH", data, at + 26)
+        start = at + 30 + name_length + extra_length
+        if start + info.compress_size > len(data):
+            raise NotAZip(f"{info.filename}: its data runs past the end of the file")
+        layout.append((info.filename, info.compress_type == zipfile.ZIP_STORED, start))
+    return layout
+
+
+def run_tool(argv):
+    """(status, standard output, error stream) of one tool run on the package."""
+    try:
+        run = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, timeout=TOOL_SECONDS)
+    except FileNotFoundError as e:
+        raise ToolFailure(f"{argv[0]} is not installed") from e
+    except subprocess.TimeoutExpired as e:
+        raise ToolFailure(f"{argv[0]} took more than {TOOL_SECONDS} seconds") from e
+    return run.returncode, run.stdout.decode("utf-8", "replace"), run.stderr.decode("utf-8", "replace")
+
+
+def tool_reason(text):
+    """The first line a tool gives as its reason: an ERROR line, else an exception's message."""
+    lines = [line.strip() for line in text.splitlines() if line.strip()]
+    for line in lines:
+        if line.startswith("ERROR: "):
+            return line[len("ERROR: "):]
+    for line in lines:
+        if line.startswith("Exception in thread"):
+            return line.split(": ", 1)[-1]
+    return lines[-1] if lines else "no reason given"
+
+
+def sdk_level(text, default):
+    if text is None:
+        return default
+    return int(text) if text.isdigit() else DEVELOPMENT_SDK
+
+
+def extracts_native_libs(xmltree):
+    """<application android:extractNativeLibs> from `aapt dump xmltree`: false only when set so."""
+    open_elements = []  # (indent, element name) of the elements around the current line
+    for line in xmltree.splitlines():
+        indent, text = len(line) - len(line.lstrip()), line.strip()
+        while open_elements and open_elements[-1][0] >= indent:
+            open_elements.pop()
+        if text.startswith(("E: ", "N: ")):
+            open_elements.append((indent, text[3:].split(" ")[0] if text[0] == "E" else None))
+        elif text.startswith("A: android:extractNativeLibs(") and \
+                [name for _, name in open_elements if name] == ["manifest", "application"]:
+            return text.split("=", 1)[1] != "(type 0x12)0x0"
+    return True
+
+
+def judge(data, sdk):
+    """A phone's verdict on a package, in its order: a zip, its manifest opened (aapt), signed
+    and whole as of the device's SDK level (apksigner), its name and SDK levels (aapt), then its
+    libraries and resource table mappable from the file. An Accepted or a refusal's text."""
+    try:
+        layout = zip_layout(data)
+    except NotAZip:
+        return NOT_APK
+    with tempfile.TemporaryDirectory(prefix="emudevice-") as folder:
+        apk = os.path.join(folder, "base.apk")
+        with open(apk, "wb") as f:
+            f.write(data)
+        status, xmltree, err = run_tool(["aapt", "dump", "xmltree", apk, "AndroidManifest.xml"])
+        if status:
+            # aapt opens the zip with the phone's own zip library
+            return NOT_APK if "Error opening archive" in err else unexpected(tool_reason(err + xmltree))
+        status, out, err = APKSIGNER.java("verify", "--print-certs", "--min-sdk-version", sdk,
+                                          "--max-sdk-version", sdk, apk)
+        if status:
+            reason = tool_reason(err + out)
+            return UNSIGNED if reason in NO_SIGNATURE else no_certificates(reason)
+        certificate = re.search(r"^Signer #1 certificate SHA-256 digest: ([0-9a-f]+)$", out, re.M)
+        if certificate is None:
+            raise ToolFailure("apksigner verified the package but named no signer")
+        status, badging, err = run_tool(["aapt", "dump", "badging", apk])
+        if status:
+            return unexpected(tool_reason(err + badging))
+    name = re.search(r"^package: name='([^']*)'", badging, re.M)
+    if name is None:
+        return unexpected("the manifest names no package")
+    levels = {key: value for key, value in re.findall(r"^(sdkVersion|targetSdkVersion):'([^']*)'$", badging, re.M)}
+    min_sdk = sdk_level(levels.get("sdkVersion"), 1)
+    target_sdk = sdk_level(levels.get("targetSdkVersion"), min_sdk)
+    for entry, stored, start in layout:
+        if entry.startswith("lib/") and entry.endswith(".so") and not extracts_native_libs(xmltree):
+            if not stored or start % PAGE_SIZE:
                 return FAILED_NATIVE_LIBRARIES
-    for entry in entries:
-        if entry.name == "resources.arsc" and target_sdk >= 30:
-            method, start = local_record(data, entry)
-            if method != STORED or start % 4:
-                return FAILED_RESOURCES_ARSC
-    return None
+    for entry, stored, start in layout:
+        if entry == "resources.arsc" and target_sdk >= 30 and (not stored or start % 4):
+            return FAILED_RESOURCES_ARSC
+    return Accepted(name.group(1), certificate.group(1))
+
+
+# Verdicts by the package's SHA-256 and the device's SDK level, for every device of this
+# process: the same bytes are judged once.
+verdicts = {}
+verdicts_lock = threading.Lock()
+
+
+def verdict(data, sdk):
+    key = (hashlib.sha256(data).hexdigest(), sdk)
+    with verdicts_lock:
+        known = verdicts.get(key)
+    if known is None:
+        known = judge(data, sdk)
+        with verdicts_lock:
+            verdicts[key] = known
+    return known
 
 
 def cmd_pm(state, args):
+    """Runs without the state's lock held: an install waits for the tools."""
     if args[:1] == ["install"] and len(args) >= 2:
         return pm_install(state, args[-1])
-    if args[:1] == ["uninstall"] and len(args) >= 2:
-        if args[-1] not in state.packages:
-            return "Failure [DELETE_FAILED_INTERNAL_ERROR]\n"
-        del state.packages[args[-1]]
-        return "Success\n"
+    with state.lock:
+        if args[:1] == ["uninstall"] and len(args) >= 2:
+            if args[-1] not in state.packages:
+                return "Failure [DELETE_FAILED_INTERNAL_ERROR]\n"
+            del state.packages[args[-1]]
+            return "Success\n"
     return "usage: pm install [-t] PATH\n       pm uninstall PACKAGE\n"
 
 
 def pm_install(state, path):
-    """`pm install PATH`, checked in a phone's order: a zip, signed, its libraries and resource
-    table mappable from the file, signed as the installed app of that name is."""
-    data = state.files.get(path)
-    if data is None:
-        return f"Failure [INSTALL_FAILED_INVALID_URI: Unable to open file: {path}]\n"
-    state.sessions += 1
-    staged = f"/data/app/vmdl{state.sessions}.tmp/base.apk"
-    directory = central_directory(data)
-    if directory is None:
-        return (f"Failure [INSTALL_PARSE_FAILED_NOT_APK: Failed to parse {staged}: "
-                f"Failed to load asset path {staged}]\n")
-    offset, entries = directory
-    pairs = signing_block_pairs(data, offset)
-    signed = any(names_a_signer(pairs[i]) for i in SIGNER_BLOCK_IDS if i in pairs)
-    if not signed and not v1_signature_blocks([entry.name for entry in entries]):
-        return ("Failure [INSTALL_PARSE_FAILED_NO_CERTIFICATES: Failed to collect certificates from "
-                f"{staged}: Attempt to get length of null array]\n")
+    """`pm install PATH`: the phone's verdict on the file, then the signer of an app of that
+    name already installed. Nothing is installed that the tools have not judged."""
+    with state.lock:
+        data = state.files.get(path)
+        if data is None:
+            return f"Failure [INSTALL_FAILED_INVALID_URI: Unable to open file: {path}]\n"
+        state.sessions += 1
+        staged = f"/data/app/vmdl{state.sessions}.tmp/base.apk"
+        sdk = state.props["ro.build.version.sdk"]
     try:
-        manifest = [entry for entry in entries if entry.name == "AndroidManifest.xml"]
-        if not manifest:
-            raise Unreadable("no AndroidManifest.xml")
-        name, target_sdk, extract_native_libs = manifest_facts(entry_bytes(data, manifest[0]))
-        refusal = phone_verdict(data, entries, target_sdk, extract_native_libs)
-    except Unreadable as e:
-        state.note(f"{path}: cannot read the package ({e}); installed unchecked")
+        found = verdict(data, sdk)
+    except ToolFailure as e:
+        with state.lock:
+            state.note(f"{path}: cannot judge the package ({e}); nothing installed")
+        return f"Failure [INSTALL_FAILED_INTERNAL_ERROR: {e}]\n"
+    if not isinstance(found, Accepted):
+        return f"Failure [{found.replace(STAGED, staged)}]\n"
+    with state.lock:
+        known = state.packages.get(found.name)
+        if known is not None and known != found.certificate:
+            return f"Failure [{FAILED_UPDATE.format(name=found.name)}]\n"
+        state.packages[found.name] = found.certificate
         state.installed.append((path, data))
-        return "Success\n"
-    if refusal:
-        return f"Failure [{refusal}]\n"
-    try:
-        certificate = signing_certificate(data, pairs, entries)
-    except Unreadable as e:
-        state.note(f"{path}: cannot read the signing certificate ({e}); {name} installed without one")
-        certificate = None
-    known = state.packages.get(name)
-    if known is not None and certificate is not None and known != certificate:
-        return f"Failure [{FAILED_UPDATE.format(name=name)}]\n"
-    state.packages[name] = certificate if certificate is not None else known
-    state.installed.append((path, data))
     return "Success\n"
 
 
@@ -1143,17 +1053,17 @@ def main(argv=None):
     except PortUnusable as e:
         print(f"{parser.prog}: {e}", file=sys.stderr, flush=True)
         return 2
-    def stop_all(*_):
-        for device in devices:
-            device.stopping.set()
-    signal.signal(signal.SIGTERM, stop_all)
+    # The handler only notes the signal. It runs on this thread between two steps, so taking a
+    # lock there (Event.set) can wait for one this thread holds, in Event.wait, for ever.
+    terminated = []
+    signal.signal(signal.SIGTERM, lambda *_: terminated.append(True))
     for device in devices:
         device.state.log_to = sys.stderr
         device.start()
         print(f"device listening on {device.serial}", flush=True)
     try:
-        while not all(device.stopping.wait(0.5) for device in devices):
-            pass
+        while not terminated and not all(device.stopping.is_set() for device in devices):
+            time.sleep(0.05)
     except KeyboardInterrupt:
         pass
     for device in devices:

@@ -3,6 +3,7 @@
 Each test gets its own device (tests/device/emudevice.py, on a thread of the test process) and
 its own adb server on a private port; the cleanups kill the server and stop the device.
 """
+import concurrent.futures
 import os
 import re
 import shutil
@@ -113,12 +114,66 @@ def native_package(path):
     return path
 
 
+FRAMEWORK_RES = "/usr/share/android-framework-res/framework-res.apk"
+
+
+def manifest_xml(package="org.example.check", min_sdk=None, target_sdk=None, extract_native_libs=None):
+    """An AndroidManifest.xml's text: <manifest package> with <uses-sdk> and <application>."""
+    sdk = "".join(f' android:{name}="{value}"' for name, value in
+                  (("minSdkVersion", min_sdk), ("targetSdkVersion", target_sdk)) if value is not None)
+    application = ("" if extract_native_libs is None
+                   else f' android:extractNativeLibs="{str(extract_native_libs).lower()}"')
+    return (f'<manifest xmlns:android="http://schemas.android.com/apk/res/android" package="{package}">'
+            f"<uses-sdk{sdk}/><application{application}/></manifest>\n")
+
+
+def compiled(manifest, table=False):
+    """(AndroidManifest.xml, resources.arsc or None) as aapt compiles the manifest's text against
+    the framework resources, the table from one string resource."""
+    with tempfile.TemporaryDirectory(prefix="compiled-") as folder:
+        with open(os.path.join(folder, "AndroidManifest.xml"), "w") as f:
+            f.write(manifest)
+        resources = ["-S", os.path.join(folder, "res")] if table else []
+        if table:
+            os.makedirs(os.path.join(folder, "res", "values"))
+            with open(os.path.join(folder, "res", "values", "strings.xml"), "w") as f:
+                f.write('<resources><string name="hello">quill</string></resources>\n')
+        out = os.path.join(folder, "out.apk")
+        subprocess.run(["aapt", "package", "-f", "-M", os.path.join(folder, "AndroidManifest.xml"), *resources,
+                        "-I", FRAMEWORK_RES, "-F", out], check=True, capture_output=True, timeout=60)
+        with zipfile.ZipFile(out) as z:
+            return z.read("AndroidManifest.xml"), z.read("resources.arsc") if table else None
+
+
+def signed(key_folder, packages, *switches):
+    """Each package (bytes) signed by Debian's apksigner with the key pair in key_folder, its
+    entries where they were; several at a time, since each signing starts a JVM."""
+    def sign(data):
+        with tempfile.TemporaryDirectory(prefix="signed-") as folder:
+            unsigned, out = os.path.join(folder, "in.apk"), os.path.join(folder, "out.apk")
+            with open(unsigned, "wb") as f:
+                f.write(data)
+            status, said, err = SIGNER.java("sign", "--key", os.path.join(key_folder, "testkey.pk8"),
+                                            "--cert", os.path.join(key_folder, "testkey.x509.pem"),
+                                            "--min-sdk-version", "24", "--v4-signing-enabled", "false", *switches,
+                                            "--out", out, unsigned)
+            if status:
+                raise AssertionError(f"apksigner sign failed: {said}{err}")
+            with open(out, "rb") as f:
+                return f.read()
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        return list(pool.map(sign, packages))
+
+
+SIGNER = emudevice.ClassArchive()  # the tests' own signings start as the device's verifications do
+
+
 def signing_tools_missing():
     """The first tool or file that signing needs and this machine lacks, or None."""
     for tool in ("aapt", "zipalign", "java", "openssl"):
         if shutil.which(tool) is None:
             return tool
-    for path in ("/usr/share/android-framework-res/framework-res.apk", APKSIGNER_JAR):
+    for path in (FRAMEWORK_RES, APKSIGNER_JAR):
         if not os.path.exists(path):
             return path
     return None

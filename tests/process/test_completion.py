@@ -9,6 +9,7 @@ import tempfile
 import time
 import unittest
 
+from devicekit import DeviceProcessTest, emudevice
 from programs import NAMES
 from scratch import put
 from target import WINDOWS
@@ -223,6 +224,20 @@ class Completion(unittest.TestCase):
                     # each query is given about a second (the stand-in would take 30)
                     self.assertGreater(took, 0.9 * len(adb_runs))
                     self.assertLess(took, 1.5 * len(adb_runs) + 0.5)
+
+
+class CompletionOnTheDevice(DeviceProcessTest):
+    def test_keyswitch_offers_the_input_methods_the_emulated_device_lists(self):
+        self.tether()
+        listed = self.adb("-s", self.serial, "shell", "ime", "list", "-s").stdout.decode().split()
+        self.assertEqual(listed, emudevice.INPUT_METHODS[:2])
+        for line, candidates in ((f"keyswitch {self.serial} ", listed), ("keyswitch ", [self.serial] + listed)):
+            with self.subTest(line=line):
+                env = {**self.server.env, "PATH": os.pathsep.join([self.server.path(), "/usr/bin", "/bin"]),
+                       "LANG": "C.UTF-8", "COMPLETION": COMPLETION, "COMP_LINE": line, "CURRENT": ""}
+                run = subprocess.run([shutil.which("bash"), "--norc", "--noprofile", "-c", DRIVER, "bash",
+                                      *comp_words(line)], env=env, capture_output=True, timeout=30)
+                self.assertEqual(run.stdout.decode().split("\0")[:-1], candidates, run.stderr)
 
 
 if __name__ == "__main__":

@@ -1,30 +1,51 @@
-"""What the emulated device accepts to install: a zip with an APK signature, by the format's own
-structure, and what a phone refuses of what it reads in it (libraries and a resource table it
-cannot map from the file, another signer than the installed app's); through cargodrop and
-quillpush with the real adb, zipalign and apksigner, the device's texts."""
-import hashlib
+"""What the emulated device installs, judged by Android's own tools as a phone judges it: a zip,
+its manifest read by aapt, signed and whole by Debian's apksigner, its libraries and resource
+table mappable from the file, and the signer of the app it updates; with the real adb, zipalign
+and apksigner through cargodrop and quillpush, the device's texts."""
+import concurrent.futures
+import io
 import os
 import re
 import shutil
+import struct
 import subprocess
 import unittest
+import zipfile
 
 import zipkit
-from devicekit import (NATIVE_LIBRARY, NATIVE_PACKAGE, InstallOnTheDevice, emudevice, native_package, pushed,
-                       pushing, sign_apk, skip_unless_posix)
+from devicekit import (NATIVE_LIBRARY, NATIVE_PACKAGE, InstallOnTheDevice, compiled, emudevice, manifest_xml,
+                       native_package, pushed, pushing, sign_apk, signed, signing_tools_missing, skip_unless_posix)
 from expected import CLOSE, OPEN, cargodrop_message
-from signing_support import APKSIGNER_JAR, REPO, certificate_digest
+from signing_support import APKSIGNER_JAR, REPO, SigningMaterial, certificate_digest
 from target import PAUSE
 
-ACCEPTED, NOT_APK, NO_CERTIFICATES = None, "INSTALL_PARSE_FAILED_NOT_APK", "INSTALL_PARSE_FAILED_NO_CERTIFICATES"
-MANIFEST = {"AndroidManifest.xml": b"\x03\x00\x08\x00" + b"\0" * 60}
-V1_BASE = {**MANIFEST, "META-INF/MANIFEST.MF": b"Manifest-Version: 1.0\r\n\r\n"}
-
-
+STAGED = r"/data/app/vmdl\d+\.tmp/base\.apk"
+NOT_APK = (r"Failure \[INSTALL_PARSE_FAILED_NOT_APK: Failed to parse (?P<p>" + STAGED
+           + r"): Failed to load asset path (?P=p)\]")
+NO_CERTIFICATES, UNEXPECTED = "INSTALL_PARSE_FAILED_NO_CERTIFICATES", "INSTALL_PARSE_FAILED_UNEXPECTED_EXCEPTION"
 NATIVE_REFUSAL = "Failure [INSTALL_FAILED_INVALID_APK: Failed to extract native libraries, res=-2]"
 ARSC_REFUSAL = ("Failure [-124: Failed parse during installPackageLI: Targeting R+ (version 30 and above) "
                 "requires the resources.arsc of installed APKs to be stored uncompressed and aligned on a "
                 "4-byte boundary]")
+# apksigner's reasons, after the phone's words
+UNSIGNED = re.escape("Attempt to get length of null array")
+DIGEST_MISMATCH = (r"APK Signature Scheme v3 signer #1: APK integrity check failed\. CHUNKED_SHA256 digest "
+                   r"mismatch\. Expected: <[0-9a-f]{64}>, actual: <[0-9a-f]{64}>")
+STRIPPED = (r"JAR signer \w+\.RSA: JAR signature META-INF/\w+\.SF indicates the APK is signed using APK "
+            r"Signature Scheme v2 but no such signature was found\. Signature stripped\?")
+V2_REQUIRED = re.escape("Target SDK version 30 requires a minimum of signature scheme v2; the APK is not "
+                        "signed with this or a later signature scheme")
+CORRUPT_MANIFEST = re.escape("Resource AndroidManifest.xml is corrupt")
+
+
+def no_certificates(reason):
+    """A phone's answer to a package whose signature does not verify (a pattern of the whole)."""
+    return r"Failure \[" + NO_CERTIFICATES + ": Failed to collect certificates from " + STAGED + ": " + reason + r"\]"
+
+
+def unexpected(reason):
+    """A phone's answer to a package whose manifest it cannot read (a pattern of the whole)."""
+    return r"Failure \[" + UNEXPECTED + ": Failed to parse " + STAGED + ": " + reason + r"\]"
 
 
 def update_refusal(name):
@@ -32,99 +53,181 @@ def update_refusal(name):
             "match newer version; ignoring!]")
 
 
-def refused(reason):
-    """The device's answer to `pm install`, as adb passes it on (a pattern)."""
-    return re.escape(f"Failure [{reason}: ") + r"[^\n\]]*/data/app/vmdl\d+\.tmp/base\.apk[^\n]*\]"
-
-
-class PackageCheck(unittest.TestCase):
-    def setUp(self):
-        skip_unless_posix()
-
-    def test_only_a_zip_with_a_signature_is_accepted(self):
-        z = zipkit
-        plain = z.plain_zip(MANIFEST)
-        v2 = z.signing_block([(z.V2, z.signers(40))])
-        cases = [
-            # what the file is, its bytes, the verdict
-            ("text", b"hello, device\n", NOT_APK),
-            ("empty file", b"", NOT_APK),
-            ("only a local header", b"PK\x03\x04" + b"\0" * 400, NOT_APK),
-            ("end record pointing past itself", plain[:-6] + b"\xff\xff\x00\x00\x00\x00", NOT_APK),
-            ("zip, unsigned", plain, NO_CERTIFICATES),
-            ("comment holding an end record's signature", z.plain_zip(MANIFEST, b"PK\x05\x06" + b"-" * 40),
-             NO_CERTIFICATES),
-            ("v2 signer", z.with_block(plain, v2), ACCEPTED),
-            ("v3 signer", z.with_block(plain, z.signing_block([(z.V3, z.signers(8))])), ACCEPTED),
-            ("v3.1 signer after padding", z.with_block(plain, z.signing_block(
-                [(z.VERITY_PADDING, b"\0" * 30), (z.V31, z.signers(12, 20))])), ACCEPTED),
-            ("v2 signer, zip with a comment", z.with_block(z.plain_zip(MANIFEST, b"note"), v2), ACCEPTED),
-            ("v2 signer, Zip64 end record", z.as_zip64(z.with_block(plain, v2)), ACCEPTED),
-            ("Zip64 end record, unsigned", z.as_zip64(plain), NO_CERTIFICATES),
-            ("signer-shaped pair of another ID", z.with_block(plain, z.signing_block(
-                [(z.VERITY_PADDING, z.signers(40))])), NO_CERTIFICATES),
-            ("v2 pair without signers", z.with_block(plain, z.signing_block(
-                [(z.V2, z.signers())])), NO_CERTIFICATES),
-            ("v2 list of one empty signer", z.with_block(plain, z.signing_block(
-                [(z.V2, z.signers(0))])), NO_CERTIFICATES),
-            ("v2 pair longer than the block", z.with_block(plain, z.signing_block(
-                [(z.V2, z.signers(40))], overlong=16)), NO_CERTIFICATES),
-            ("damaged magic", z.with_block(plain, z.signing_block(
-                [(z.V2, z.signers(40))], magic=b"APK Sig Block 43")), NO_CERTIFICATES),
-            ("sizes that disagree", z.with_block(plain, z.signing_block(
-                [(z.V2, z.signers(40))], size_delta=8)), NO_CERTIFICATES),
-            ("block not right before the central directory", z.with_block(plain, v2, gap=b"\0" * 8),
-             NO_CERTIFICATES),
-            ("block's bytes in an entry", z.plain_zip({"x.bin": v2, **MANIFEST}), NO_CERTIFICATES),
-            ("v1 with an RSA block", z.plain_zip({**V1_BASE, "META-INF/CERT.SF": b"s",
-                                                  "META-INF/CERT.RSA": b"r"}), ACCEPTED),
-            ("v1 with a DSA block", z.plain_zip({**V1_BASE, "META-INF/A.SF": b"s",
-                                                 "META-INF/A.DSA": b"d"}), ACCEPTED),
-            ("v1 with an EC block", z.plain_zip({**V1_BASE, "META-INF/KEY.SF": b"s",
-                                                 "META-INF/KEY.EC": b"e"}), ACCEPTED),
-            ("v1 .SF alone", z.plain_zip({**V1_BASE, "META-INF/CERT.SF": b"s"}), NO_CERTIFICATES),
-            ("v1 signature block alone", z.plain_zip({**V1_BASE, "META-INF/CERT.RSA": b"r"}), NO_CERTIFICATES),
-            ("v1 names that do not match", z.plain_zip({**V1_BASE, "META-INF/CERT.SF": b"s",
-                                                        "META-INF/OTHER.RSA": b"r"}), NO_CERTIFICATES),
-            ("v1 files in a subfolder", z.plain_zip({**V1_BASE, "META-INF/sub/CERT.SF": b"s",
-                                                     "META-INF/sub/CERT.RSA": b"r"}), NO_CERTIFICATES),
-            ("v1 files outside META-INF", z.plain_zip({**MANIFEST, "CERT.SF": b"s", "CERT.RSA": b"r"}),
-             NO_CERTIFICATES),
-        ]
-        for what, data, verdict in cases:
-            with self.subTest(what):
-                state = emudevice.State()
-                state.files["/data/local/tmp/x.apk"] = data
-                said = emudevice.run_command(state, "pm install -t /data/local/tmp/x.apk")
-                if verdict is ACCEPTED:
-                    self.assertEqual(said, "Success\n")
-                    self.assertEqual(state.installed, [("/data/local/tmp/x.apk", data)])
-                else:
-                    self.assertRegex(said, r"\A" + refused(verdict) + r"\n\Z")
-                    self.assertEqual(state.installed, [])
-
-
 CHECKED = "org.example.check"
 LIBRARY = b"\x7fELF" + bytes(range(256)) * 8
-TABLE = b"\x02\x00\x0c\x00" + bytes(200)  # a resource table's opening, enough for the layout
-
-signed_by = zipkit.signed_apk
 
 
-class PhoneCheck(unittest.TestCase):
-    """What a phone reads in a signed package: its binary manifest, each entry's layout, its signer."""
+class JudgedPackages(unittest.TestCase):
+    """pm install on a device of its own per case, with real packages: manifests and a resource
+    table compiled by aapt, laid out as each case wants, signed by apksigner with fresh keys."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.keys = []
+        skip_unless_posix()
+        missing = signing_tools_missing()
+        if missing:
+            raise unittest.SkipTest("not installed: " + missing)
+        cls.keys = [SigningMaterial(), SigningMaterial()]
+        cls.digests = [key.certificate_digest for key in cls.keys]
+
+    @classmethod
+    def tearDownClass(cls):
+        for key in cls.keys:
+            key.close()
 
     def setUp(self):
-        skip_unless_posix()
         self.state = emudevice.State()
 
     def install(self, data):
         self.state.files["/data/local/tmp/x.apk"] = data
         return emudevice.run_command(self.state, "pm install -t /data/local/tmp/x.apk")
 
+    def package(self, manifest=None, entries=(), key=0, *switches):
+        """A signed package: the compiled manifest (by default org.example.check targeting SDK 30),
+        deflated, then the laid-out entries."""
+        return self.packages([(manifest, entries)], key, *switches)[0]
+
+    def packages(self, cases, key=0, *switches):
+        """packages() of several (manifest, entries), signed side by side."""
+        unsigned = [zipkit.laid_out_zip([("AndroidManifest.xml", self.manifest(m), "deflated"), *entries])
+                    for m, entries in cases]
+        return signed(self.keys[key].dir, unsigned, *switches)
+
+    @staticmethod
+    def manifest(text):
+        return compiled(manifest_xml(target_sdk=30) if text is None else text)[0]
+
+
+class PackageCheck(JudgedPackages):
+
+    def test_only_a_whole_signed_zip_is_accepted(self):
+        sample = self.keys[0].sample
+        with open(sample, "rb") as f:
+            unsigned = f.read()
+        signed_sample = sign_apk(self.keys[0].dir, sample, os.path.join(self.keys[0].dir, "signed.apk"))
+        with open(signed_sample, "rb") as f:
+            whole = f.read()
+        v1_only = ["--v1-signing-enabled", "true", "--v2-signing-enabled", "false", "--v3-signing-enabled", "false"]
+        v1_29, v1_30 = signed(self.keys[0].dir, [zipkit.laid_out_zip(
+            [("AndroidManifest.xml", self.manifest(manifest_xml(target_sdk=target)), "deflated")])
+            for target in (29, 30)], *v1_only)
+        at, _, _, directory = zipkit.end_record(whole)
+        certificate = subprocess.run(["openssl", "x509", "-in", os.path.join(self.keys[0].dir, "testkey.x509.pem"),
+                                      "-outform", "DER"], check=True, capture_output=True, timeout=60).stdout
+        cases = [
+            # what the file is, its bytes, the device's answer (a pattern)
+            ("text", b"hello, device\n", NOT_APK),
+            ("empty file", b"", NOT_APK),
+            ("only a local header", b"PK\x03\x04" + b"\0" * 400, NOT_APK),
+            ("end record pointing past itself", unsigned[:-6] + b"\xff\xff\x00\x00\x00\x00", NOT_APK),
+            ("zip, unsigned", unsigned, no_certificates(UNSIGNED)),
+            ("a v1 manifest and no signature", zipkit.with_entry_added(
+                unsigned, "META-INF/MANIFEST.MF", b"Manifest-Version: 1.0\r\n\r\n"), no_certificates(UNSIGNED)),
+            ("signed as quillmark signs", whole, "Success"),
+            ("signed v1 only, target 29", v1_29, "Success"),
+            ("signed v1 only, target 30", v1_30, no_certificates(V2_REQUIRED)),
+            # what changes after the signing
+            ("the first local header's time changed", zipkit.flipped(whole, 10), no_certificates(DIGEST_MISMATCH)),
+            ("an entry added", zipkit.with_entry_added(whole), no_certificates(STRIPPED)),
+            ("a byte of the central directory changed", zipkit.flipped(whole, directory + 12),
+             no_certificates(DIGEST_MISMATCH)),
+            ("a byte of the certificate in the signing block changed",
+             zipkit.flipped(whole, whole.rindex(certificate) + 200), no_certificates(".+")),
+            ("the signing block's magic changed", zipkit.flipped(whole, directory - 1), no_certificates(STRIPPED)),
+            ("the end record's comment length changed", zipkit.flipped(whole, at + 20), NOT_APK),
+        ]
+        for what, data, answer in cases:
+            with self.subTest(what):
+                self.state = emudevice.State()
+                said = self.install(data)
+                self.assertRegex(said, r"\A" + answer + r"\n\Z")
+                accepted = answer == "Success"
+                self.assertEqual(self.state.installed, [("/data/local/tmp/x.apk", data)] if accepted else [])
+                self.assertEqual(list(self.state.packages.values()), [self.digests[0]] if accepted else [])
+                self.assertEqual(self.state.log, [])
+
+    def test_a_manifest_that_aapt_cannot_read_is_refused_before_the_signature(self):
+        good = self.manifest(None)
+        unsigned_text = zipkit.laid_out_zip([("AndroidManifest.xml", b"<manifest package='x'/>", "deflated")])
+        no_manifest, text, cut = signed(self.keys[0].dir, [
+            zipkit.laid_out_zip([("classes.dex", b"dex\n", "deflated")]),
+            unsigned_text,
+            zipkit.laid_out_zip([("AndroidManifest.xml", good[:300], "deflated")])])
+        cases = [
+            # what, the package, the device's answer (a pattern)
+            ("no manifest", no_manifest,
+             unexpected(re.escape("dump failed because resource AndroidManifest.xml not found"))),
+            ("a text manifest", text, unexpected(CORRUPT_MANIFEST)),
+            ("a manifest cut short", cut, unexpected(CORRUPT_MANIFEST)),
+            ("a text manifest, unsigned", unsigned_text, unexpected(CORRUPT_MANIFEST)),
+        ]
+        for what, data, answer in cases:
+            with self.subTest(what):
+                self.state = emudevice.State()
+                self.assertRegex(self.install(data), r"\A" + answer + r"\n\Z")
+                self.assertEqual((self.state.installed, self.state.packages, self.state.log), ([], {}, []))
+
+    def test_a_damaged_package_never_breaks_the_device(self):
+        """Each byte of the zip's structure (local headers, central directory, end record)
+        changed: the zip reading that comes before the tools gives the entries or refuses the
+        bytes, never an error. A change in each field that places an entry, judged whole, is
+        refused."""
+        manifest = manifest_xml(target_sdk=30, extract_native_libs=False)
+        whole = self.package(manifest, [("resources.arsc", compiled(manifest, table=True)[1], (4, 0)),
+                                        (NATIVE_LIBRARY, LIBRARY[:64], (4096, 0))], 0,
+                             "--v1-signing-enabled", "false")  # the three entries alone
+        end, count, size, directory = zipkit.end_record(whole)
+        with zipfile.ZipFile(io.BytesIO(whole)) as z:
+            # each local header's fixed part and name (its extra field holds the alignment's padding)
+            headers = [(info.header_offset, 30 + len(info.filename)) for info in z.infolist()]
+        structure = [at for start, length in headers + [(directory, end + 22 - directory)]
+                     for at in range(start, start + length)]
+        for at in structure:
+            for mask in (0x01, 0x80, 0xFF):
+                try:
+                    emudevice.zip_layout(zipkit.flipped(whole, at, mask))
+                except emudevice.NotAZip:
+                    pass
+        records = self.central_records(whole, directory, count)
+        # method and name length of each local header, where each record says its header is,
+        # where the end record says the directory is, the signing block's magic
+        places = ([start + field for start, _ in headers for field in (8, 26)]
+                  + [start + 42 for start in records] + [end + 16, directory - 1])
+
+        def install(at):
+            state = emudevice.State()
+            state.files["/data/local/tmp/x.apk"] = zipkit.flipped(whole, at, 0xFF)
+            return emudevice.run_command(state, "pm install -t /data/local/tmp/x.apk"), state.installed
+        answers = set()
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:  # each judging starts a JVM
+            for at, (said, installed) in zip(places, pool.map(install, places)):
+                with self.subTest(at=at):
+                    self.assertRegex(said, r"\AFailure \[[^\n]*\]\n\Z")
+                    self.assertEqual(installed, [])
+                    answers.add(said.split(":")[0])
+        self.assertEqual(answers, {"Failure [INSTALL_PARSE_FAILED_NOT_APK", "Failure [" + NO_CERTIFICATES,
+                                   "Failure [" + UNEXPECTED})
+
+    @staticmethod
+    def central_records(data, offset, count):
+        """Where each central directory record starts."""
+        records = []
+        for _ in range(count):
+            records.append(offset)
+            name, extra, comment = struct.unpack_from("<HHH", data, offset + 28)
+            offset += 46 + name + extra + comment
+        return records
+
+
+class PhoneCheck(JudgedPackages):
+    """What a phone reads in a package that verifies: its manifest's SDK levels and
+    extractNativeLibs, each entry's layout, its signer."""
+
     def test_libraries_and_resource_table_must_be_mappable_from_the_file(self):
-        m = zipkit.binary_manifest
+        m = manifest_xml
         kept = m(target_sdk=30, extract_native_libs=False)
+        table = compiled(kept, table=True)[1]
         library = NATIVE_LIBRARY
         cases = [
             # what, manifest, entries after it, what the device answers
@@ -133,121 +236,101 @@ class PhoneCheck(unittest.TestCase):
             ("library compressed", kept, [(library, LIBRARY, "deflated")], NATIVE_REFUSAL),
             ("the second library unaligned", kept, [("lib/x86/libquill.so", LIBRARY, (4096, 0)),
                                                     (library, LIBRARY, (4096, 4))], NATIVE_REFUSAL),
-            ("UTF-8 string pool", m(target_sdk=30, extract_native_libs=False, utf8=True),
-             [(library, LIBRARY, (4096, 8))], NATIVE_REFUSAL),
             ("libraries extracted", m(target_sdk=30, extract_native_libs=True),
              [(library, LIBRARY, "deflated"), ("lib/x86/libquill.so", LIBRARY, (4096, 1))], "Success"),
             ("extractNativeLibs unset: extracted", m(target_sdk=30), [(library, LIBRARY, (4096, 3))], "Success"),
             ("a .so outside lib/", kept, [("assets/libquill.so", LIBRARY, (4096, 3))], "Success"),
-            ("table stored on a 4-byte boundary", kept, [("resources.arsc", TABLE, (4, 0))], "Success"),
-            ("table 2 bytes past one", kept, [("resources.arsc", TABLE, (4, 2))], ARSC_REFUSAL),
-            ("table compressed", kept, [("resources.arsc", TABLE, "deflated")], ARSC_REFUSAL),
-            ("table compressed, target 29", m(target_sdk=29), [("resources.arsc", TABLE, "deflated")], "Success"),
-            ("target from minSdkVersion 30", m(min_sdk=30), [("resources.arsc", TABLE, (4, 1))], ARSC_REFUSAL),
-            ("no SDK versions: target 1", m(), [("resources.arsc", TABLE, "deflated")], "Success"),
-            ("codename target", m(min_sdk=24, target_sdk="S"), [("resources.arsc", TABLE, "deflated")],
+            ("table stored on a 4-byte boundary", kept, [("resources.arsc", table, (4, 0))], "Success"),
+            ("table 2 bytes past one", kept, [("resources.arsc", table, (4, 2))], ARSC_REFUSAL),
+            ("table compressed", kept, [("resources.arsc", table, "deflated")], ARSC_REFUSAL),
+            ("table compressed, target 29", m(target_sdk=29), [("resources.arsc", table, "deflated")], "Success"),
+            ("target from minSdkVersion 30", m(min_sdk=30), [("resources.arsc", table, (4, 1))], ARSC_REFUSAL),
+            ("no SDK versions: target 1", m(), [("resources.arsc", table, "deflated")], "Success"),
+            ("codename target", m(min_sdk=24, target_sdk="S"), [("resources.arsc", table, "deflated")],
              ARSC_REFUSAL),
-            ("a table in a folder", kept, [("res/resources.arsc", TABLE, "deflated")], "Success"),
+            ("a table in a folder", kept, [("res/resources.arsc", table, "deflated")], "Success"),
             ("unaligned library and table: the library first", kept,
-             [("resources.arsc", TABLE, "deflated"), (library, LIBRARY, (4096, 2))], NATIVE_REFUSAL),
+             [("resources.arsc", table, "deflated"), (library, LIBRARY, (4096, 2))], NATIVE_REFUSAL),
         ]
-        for what, manifest, entries, answer in cases:
+        packages = self.packages([(manifest, entries) for _, manifest, entries, _ in cases])
+        for (what, _, _, answer), data in zip(cases, packages):
             with self.subTest(what):
                 self.state = emudevice.State()
-                self.assertEqual(self.install(signed_by(b"key one", *entries, manifest=manifest)), answer + "\n")
+                self.assertEqual(self.install(data), answer + "\n")
                 accepted = answer == "Success"
-                self.assertEqual(self.state.packages, {CHECKED: b"key one"} if accepted else {})
+                self.assertEqual(self.state.packages, {CHECKED: self.digests[0]} if accepted else {})
                 self.assertEqual(len(self.state.installed), accepted)
                 self.assertEqual(self.state.log, [])
 
     def test_another_signer_is_refused_until_the_app_is_uninstalled(self):
+        first, second = self.digests
+        other = manifest_xml("org.example.other")
+        by_first = self.package()
+        by_second, other_by_second = self.packages([(None, ()), (other, ())], key=1)
         steps = [
             # device command, what it answers, the packages afterwards
-            (("install", signed_by(b"key one")), "Success", {CHECKED: b"key one"}),
-            (("install", signed_by(b"key one")), "Success", {CHECKED: b"key one"}),
-            (("install", signed_by(b"key two")), update_refusal(CHECKED), {CHECKED: b"key one"}),
-            (("install", signed_by(b"key two", manifest=zipkit.binary_manifest("org.example.other"))),
-             "Success", {CHECKED: b"key one", "org.example.other": b"key two"}),
-            ("pm uninstall org.example.check", "Success", {"org.example.other": b"key two"}),
-            ("pm uninstall org.example.check", "Failure [DELETE_FAILED_INTERNAL_ERROR]",
-             {"org.example.other": b"key two"}),
-            (("install", signed_by(b"key two")), "Success", {CHECKED: b"key two", "org.example.other": b"key two"}),
+            (by_first, "Success", {CHECKED: first}),
+            (by_first, "Success", {CHECKED: first}),
+            (by_second, update_refusal(CHECKED), {CHECKED: first}),
+            (other_by_second, "Success", {CHECKED: first, "org.example.other": second}),
+            ("pm uninstall org.example.check", "Success", {"org.example.other": second}),
+            ("pm uninstall org.example.check", "Failure [DELETE_FAILED_INTERNAL_ERROR]", {"org.example.other": second}),
+            (by_second, "Success", {CHECKED: second, "org.example.other": second}),
         ]
-        for command, answer, packages in steps:
-            with self.subTest(command=command[0], answer=answer):
-                if command[0] == "install":
-                    said = self.install(command[1])
+        for step, (command, answer, packages) in enumerate(steps):
+            with self.subTest(step=step, answer=answer):
+                if isinstance(command, bytes):
+                    said = self.install(command)
                 else:
                     said = emudevice.run_command(self.state, command)
                 self.assertEqual(said, answer + "\n")
                 self.assertEqual(self.state.packages, packages)
         self.assertEqual(len(self.state.installed), 4)
 
-    def test_what_it_cannot_read_it_logs_in_one_line_and_installs(self):
-        manifest = zipkit.binary_manifest(target_sdk=30, extract_native_libs=False)
-        unaligned = (NATIVE_LIBRARY, LIBRARY, (4096, 4))
-        cases = [
-            # what, the package, the log line after the package's path
-            ("no manifest", zipkit.signed_zip({"classes.dex": b"dex"}),
-             "cannot read the package (no AndroidManifest.xml); installed unchecked"),
-            ("a text manifest", signed_by(b"k", unaligned, manifest=b"<manifest package='x'/>"),
-             "cannot read the package (AndroidManifest.xml is no binary XML); installed unchecked"),
-            ("a manifest cut short", signed_by(b"k", unaligned, manifest=manifest[:300]),
-             "cannot read the package (AndroidManifest.xml is cut short); installed unchecked"),
-            ("no signer in the signer field", zipkit.with_block(
-                zipkit.laid_out_zip([("AndroidManifest.xml", manifest, "deflated")]),
-                zipkit.signing_block([(zipkit.V2, zipkit.signers(40))])),
-             "cannot read the signing certificate (a signer's field runs past its container); "
-             "org.example.check installed without one"),
-        ]
-        for what, data, line in cases:
-            with self.subTest(what):
+    def test_the_same_bytes_are_judged_once(self):
+        data = self.package(manifest_xml("org.example.once"))
+        runs = []
+        real = emudevice.run_tool
+
+        def counted(argv):
+            runs.append(argv[0])
+            return real(argv)
+        emudevice.run_tool = counted
+        self.addCleanup(setattr, emudevice, "run_tool", real)
+        for device in range(2):
+            with self.subTest(device=device):
                 self.state = emudevice.State()
                 self.assertEqual(self.install(data), "Success\n")
-                self.assertEqual(self.state.log, ["/data/local/tmp/x.apk: " + line])
-                self.assertEqual(len(self.state.installed), 1)
-
-    def test_a_damaged_package_never_breaks_the_device(self):
-        """Each byte of a package changed, and each cut of its manifest: an answer, never an error."""
-        manifest = zipkit.binary_manifest(target_sdk=30, extract_native_libs=False)
-        entries = [("resources.arsc", TABLE[:40], (4, 0)), (NATIVE_LIBRARY, LIBRARY[:64], (4096, 0))]
-        whole = zipkit.with_block(zipkit.laid_out_zip([("AndroidManifest.xml", manifest, (4, 0)), *entries]),
-                                  zipkit.signing_block([(zipkit.V2, zipkit.certified_signers(b"key one"))]))
-        padding = range(*re.search(rb"\0{256,}", whole).span())  # the library's: nothing reads it
-        damaged = [whole[:i] + bytes([whole[i] ^ flip]) + whole[i + 1:] for i in range(len(whole))
-                   if i not in padding for flip in (0x01, 0x80, 0xFF)]
-        damaged += [signed_by(b"key one", *entries, manifest=manifest[:n]) for n in range(len(manifest))]
-        answers = set()
-        for data in damaged:
-            self.state.files["/data/local/tmp/x.apk"] = data
-            said = emudevice.pm_install(self.state, "/data/local/tmp/x.apk")
-            self.assertRegex(said, r"\A(Success|Failure \[[^\n]*\])\n\Z")
-            answers.add(said.split(":")[0])
-        self.assertEqual(answers, {"Success\n", "Failure [INSTALL_PARSE_FAILED_NOT_APK",
-                                   "Failure [INSTALL_PARSE_FAILED_NO_CERTIFICATES",
-                                   "Failure [INSTALL_FAILED_INVALID_APK", "Failure [-124",
-                                   "Failure [INSTALL_FAILED_UPDATE_INCOMPATIBLE"})
-
-
+        self.assertEqual(runs, ["aapt", "java", "aapt"], "one judging, for both devices")
 class InstallChecksThroughThePrograms(InstallOnTheDevice):
 
-    def test_unsigned_package_and_text_file_are_refused(self):
+    def test_what_a_phone_refuses_cargodrop_gets_refused(self):
         self.material.put_into(self.scratch.work)
-        with open(self.scratch.path("notes.apk"), "w") as f:
-            f.write("not a package\n")
+        files = {"notes.apk": b"not a package\n",
+                 "tampered.apk": zipkit.flipped(self.signed_bytes, 10),
+                 "added.apk": zipkit.with_entry_added(self.signed_bytes),
+                 "text-manifest.apk": signed(self.material.dir, [zipkit.laid_out_zip(
+                     [("AndroidManifest.xml", b"<manifest package='org.example.text'/>\n", "deflated")])])[0]}
+        for name, data in files.items():
+            with open(self.scratch.path(name), "wb") as f:
+                f.write(data)
         cases = [
-            # package, the reason the device gives
-            ("sample.apk", NO_CERTIFICATES),
+            # package, the device's answer (a pattern)
+            ("sample.apk", no_certificates(UNSIGNED)),
             ("notes.apk", NOT_APK),
+            ("tampered.apk", no_certificates(DIGEST_MISMATCH)),
+            ("added.apk", no_certificates(STRIPPED)),
+            ("text-manifest.apk", unexpected(CORRUPT_MANIFEST)),
         ]
-        for package, reason in cases:
+        for package, answer in cases:
             with self.subTest(package=package):
                 run = self.run_real("cargodrop", package)
                 self.assertEqual((run.err, run.status), ("", 0))
                 self.assertRegex(run.out, r"\A" + re.escape(OPEN + cargodrop_message(package))
-                                 + pushing(package) + refused(reason) + r"\n"
+                                 + pushing(package) + answer + r"\n"
                                  + re.escape(CLOSE + PAUSE) + r"\Z")
-        self.assertEqual(self.state.snapshot()["installed"], [])
+        snap = self.state.snapshot()
+        self.assertEqual((snap["installed"], snap["packages"], snap["log"]), ([], {}, []))
 
     def test_quillpush_installs_the_package_cargodrop_was_refused(self):
         self.material.put_into(self.scratch.work)
@@ -258,8 +341,10 @@ class InstallChecksThroughThePrograms(InstallOnTheDevice):
         self.assertRegex(run.out, pushed("Dist/Signed.apk") + re.escape(CLOSE + PAUSE) + r"\Z")
         self.assertReceived("/data/local/tmp/Signed.apk", self.signed_bytes)
 
-    def test_each_signature_scheme_alone_installs(self):
+    def test_each_signature_scheme_alone(self):
         schemes = {"v1": "--v1-signing-enabled", "v2": "--v2-signing-enabled", "v3": "--v3-signing-enabled"}
+        # the sample targets SDK 30, for which a phone wants v2 or later
+        answers = {"v1": no_certificates(V2_REQUIRED), "v2": "Success", "v3": "Success"}
         for scheme, enabled in schemes.items():
             with self.subTest(scheme=scheme):
                 self.forget_installs()
@@ -271,13 +356,13 @@ class InstallChecksThroughThePrograms(InstallOnTheDevice):
                                cwd=self.material.dir, check=True, capture_output=True, timeout=120)
                 run = self.run_real("cargodrop", os.path.basename(out))
                 self.assertEqual((run.err, run.status), ("", 0))
-                self.assertRegex(run.out, pushed(os.path.basename(out)))
+                self.assertRegex(run.out, pushing(os.path.basename(out)) + answers[scheme] + "\n")
                 snap = self.state.snapshot()
-                self.assertEqual(len(snap["installed"]), 1)
-                self.assertEqual({name: hashlib.sha256(c).hexdigest() for name, c in snap["packages"].items()},
-                                 {"org.example.quillsample": self.material.certificate_digest},
-                                 "the device read the test key's certificate from the signature")
-
+                accepted = answers[scheme] == "Success"
+                self.assertEqual(len(snap["installed"]), accepted)
+                self.assertEqual(snap["packages"],
+                                 {"org.example.quillsample": self.material.certificate_digest} if accepted else {},
+                                 "the device took the test key's certificate from apksigner")
 
 
 class NativeCodeAndKeysOnTheDevice(InstallOnTheDevice):
@@ -322,9 +407,7 @@ class NativeCodeAndKeysOnTheDevice(InstallOnTheDevice):
                                      + re.escape(answer + "\n" + CLOSE + PAUSE) + r"\Z")
                     if argv[0] == "quillpush":
                         self.assertIn(f"    4096 {NATIVE_LIBRARY} (OK)\n", run.out, "zipalign's own report")
-                packages = self.state.snapshot()["packages"]
-                self.assertEqual({name: hashlib.sha256(c).hexdigest() for name, c in packages.items()},
-                                 {NATIVE_PACKAGE: digests[signer]} if signer else {})
+                self.assertEqual(self.state.snapshot()["packages"], {NATIVE_PACKAGE: digests[signer]} if signer else {})
 
 
 if __name__ == "__main__":

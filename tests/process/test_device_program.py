@@ -1,6 +1,6 @@
 """The emulated device as the program `make device` runs: a port in use ends it with one line,
 --count starts several devices, which a program without a serial then cannot choose from, and
-what it cannot read of a package it says in one line on its error stream."""
+what keeps it from judging a package it says in one line on its error stream."""
 import errno
 import os
 import re
@@ -17,9 +17,9 @@ from expected import paneset_message
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device", "emudevice.py")
 
 
-def start(*args):
+def start(*args, env=None):
     return subprocess.Popen([sys.executable, SCRIPT, "--lifetime", str(LIFETIME), *args],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
 
 
 def free_neighbours(count):
@@ -94,8 +94,10 @@ class TwoDevices(DeviceProcessTest):
 
 class DeviceLog(DeviceProcessTest):
 
-    def test_a_manifest_it_cannot_read_is_one_line_on_its_error_stream(self):
-        proc = start()
+    def test_without_the_tools_it_installs_nothing_and_says_so_on_its_error_stream(self):
+        empty = self.scratch.path("no-tools")
+        os.mkdir(empty)
+        proc = start(env={**os.environ, "PATH": empty})
         self.addCleanup(proc.wait, 10)
         self.addCleanup(proc.stderr.close)
         self.addCleanup(proc.stdout.close)
@@ -104,12 +106,13 @@ class DeviceLog(DeviceProcessTest):
         self.assertIn("connected to", self.run_real("airtether", "127.0.0.1:", port).out)
         apk = self.scratch.path("odd.apk")
         with open(apk, "wb") as f:
-            f.write(zipkit.signed_apk(b"key one", manifest=b"<manifest/>"))
+            f.write(zipkit.laid_out_zip([("AndroidManifest.xml", b"<manifest/>", "deflated")]))
         run = self.adb("-s", f"127.0.0.1:{port}", "install", "-t", apk)
-        self.assertTrue(run.stdout.endswith(b"\nSuccess\n"), run.stdout)
+        self.assertTrue(run.stdout.endswith(b"\nFailure [INSTALL_FAILED_INTERNAL_ERROR: aapt is not installed]\n"),
+                        run.stdout)
         self.assertEqual(proc.stderr.readline().decode(),
-                         "device: /data/local/tmp/odd.apk: cannot read the package "
-                         "(AndroidManifest.xml is no binary XML); installed unchecked\n")
+                         "device: /data/local/tmp/odd.apk: cannot judge the package (aapt is not installed); "
+                         "nothing installed\n")
 
 
 if __name__ == "__main__":

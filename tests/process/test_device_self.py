@@ -9,7 +9,9 @@ import time
 import unittest
 
 import zipkit
-from devicekit import DeviceProcessTest, emudevice, skip_unless_posix, skip_unless_ready
+from devicekit import (DeviceProcessTest, compiled, emudevice, manifest_xml, signed, signing_tools_missing,
+                       skip_unless_posix, skip_unless_ready)
+from signing_support import SigningMaterial
 from terminal import Terminal
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -161,7 +163,7 @@ class DeviceWire(unittest.TestCase):
             socket.create_connection(("127.0.0.1", device.port), timeout=2).close()
 
 
-class DeviceThroughRealAdb(DeviceProcessTest):
+class PlainAdb(DeviceProcessTest):
     """Plain adb, no program of the suite: the device as adb itself sees it."""
 
     def setUp(self):
@@ -171,6 +173,9 @@ class DeviceThroughRealAdb(DeviceProcessTest):
 
     def shell(self, *args):
         return self.adb("-s", self.serial, "shell", *args)
+
+
+class DeviceThroughRealAdb(PlainAdb):
 
     def test_the_server_sees_the_banner(self):
         listing = self.adb("devices", "-l").stdout.decode()
@@ -219,44 +224,32 @@ class DeviceThroughRealAdb(DeviceProcessTest):
                 snap = self.state.snapshot()
                 self.assertEqual((snap["size"], snap["density"]), (size, density))
 
-    def test_input_methods_are_recorded_in_order(self):
-        ime = "com.example.pinyin/.PinyinIME"
-        self.assertEqual(self.shell("ime", "enable", ime).stdout, f"Input method {ime}: now enabled\n".encode())
-        self.assertEqual(self.shell("ime", "set", ime).stdout, f"Input method {ime} selected\n".encode())
-        self.assertEqual(self.state.snapshot()["ime_events"], [("enable", ime), ("set", ime)])
-
-    def test_install_pushes_then_runs_pm_then_removes(self):
-        apk = self.scratch.path("demo.apk")
-        content = zipkit.signed_zip({"classes.dex": os.urandom(200000)})
-        with open(apk, "wb") as f:
-            f.write(content)
-        run = self.adb("-s", self.serial, "install", "-t", apk)
-        self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertRegex(run.stdout.decode(), r"\APerforming Push Install\n.*demo.apk: 1 file pushed"
-                                              r".*\nSuccess\n\Z")
-        snap = self.state.snapshot()
-        self.assertEqual(snap["services"], ["sync:", "shell:pm 'install' '-t' '/data/local/tmp/demo.apk'",
-                                            "shell:rm '/data/local/tmp/demo.apk' </dev/null"])
-        self.assertEqual(snap["installed"], [("/data/local/tmp/demo.apk", content)])
-        self.assertNotIn("/data/local/tmp/demo.apk", snap["files"], "rm removed the pushed copy")
-        requests = snap["sync_requests"]
-        self.assertEqual(requests[0], "STAT /data/local/tmp/demo.apk")
-        self.assertEqual(requests[1], "SEND /data/local/tmp/demo.apk,33188")
-        self.assertEqual(set(requests[2:-2]), {"DATA"})
-        self.assertEqual(requests[-2:], ["DONE", "QUIT"])
-
-    def test_uninstall_runs_pm_and_forgets_the_package(self):
-        apk = self.scratch.path("check.apk")
-        with open(apk, "wb") as f:
-            f.write(zipkit.signed_apk(b"key one"))
-        self.assertEqual(self.adb("-s", self.serial, "install", "-t", apk).returncode, 0)
-        self.assertEqual(self.state.snapshot()["packages"], {"org.example.check": b"key one"})
-        for answer in ("Success\n", "Failure [DELETE_FAILED_INTERNAL_ERROR]\n"):
-            with self.subTest(answer=answer):
-                run = self.adb("-s", self.serial, "uninstall", "org.example.check")
-                self.assertEqual((run.stdout.decode(), run.returncode), (answer, 0), "no shell_v2: status 0")
-                self.assertEqual(self.state.snapshot()["services"][-1], "shell:pm 'uninstall' 'org.example.check'")
-                self.assertEqual(self.state.snapshot()["packages"], {})
+    def test_input_methods_as_a_phone_has_them(self):
+        latin, voice, pinyin = A.INPUT_METHODS
+        unknown = "com.example.pinyin/.PinyinIME"
+        steps = [
+            # ime arguments, answer, enabled and selected afterwards
+            (["list", "-s"], f"{latin}\n{voice}\n", [latin, voice], latin),
+            (["list", "-a", "-s"], f"{latin}\n{voice}\n{pinyin}\n", [latin, voice], latin),
+            (["set", pinyin], f"Unknown input method {pinyin} cannot be selected for user #0\n", [latin, voice], latin),
+            (["enable", pinyin], f"Input method {pinyin}: now enabled for user #0\n", [latin, voice, pinyin], latin),
+            (["enable", pinyin], f"Input method {pinyin}: already enabled for user #0\n",
+             [latin, voice, pinyin], latin),
+            (["set", pinyin], f"Input method {pinyin} selected for user #0\n", [latin, voice, pinyin], pinyin),
+            (["list", "-s"], f"{latin}\n{voice}\n{pinyin}\n", [latin, voice, pinyin], pinyin),
+            (["enable", unknown], f"Unknown input method {unknown} cannot be enabled for user #0\n",
+             [latin, voice, pinyin], pinyin),
+            (["set", unknown], f"Unknown input method {unknown} cannot be selected for user #0\n",
+             [latin, voice, pinyin], pinyin),
+            (["set", latin], f"Input method {latin} selected for user #0\n", [latin, voice, pinyin], latin),
+        ]
+        for args, answer, enabled, selected in steps:
+            with self.subTest(args=args):
+                self.assertEqual(self.shell("ime", *args).stdout.decode(), answer)
+                snap = self.state.snapshot()
+                self.assertEqual((snap["ime_enabled"], snap["ime_selected"]), (enabled, selected))
+        self.assertEqual(self.state.snapshot()["ime_events"],
+                         [(args[0], args[1]) for args, *_ in steps if args[0] != "list"])
 
     def test_install_of_a_file_that_is_no_package_fails_on_the_device(self):
         bogus = self.scratch.path("bogus.apk")
@@ -286,6 +279,60 @@ class DeviceThroughRealAdb(DeviceProcessTest):
         self.assertEqual(self.state.snapshot()["connections"], 2)
 
 
+class PackagesThroughRealAdb(PlainAdb):
+    @classmethod
+    def setUpClass(cls):
+        cls.key = None
+        skip_unless_ready()
+        missing = signing_tools_missing()
+        if missing:
+            raise unittest.SkipTest("not installed: " + missing)
+        cls.key = SigningMaterial()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.key:
+            cls.key.close()
+
+    def package(self, *entries):
+        """org.example.check, signed with the class's key, with the entries after its manifest."""
+        manifest = compiled(manifest_xml())[0]
+        return signed(self.key.dir, [zipkit.laid_out_zip([("AndroidManifest.xml", manifest, "deflated"), *entries])])[0]
+
+    def test_install_pushes_then_runs_pm_then_removes(self):
+        apk = self.scratch.path("demo.apk")
+        content = self.package(("classes.dex", os.urandom(200000), "deflated"))
+        with open(apk, "wb") as f:
+            f.write(content)
+        run = self.adb("-s", self.serial, "install", "-t", apk)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertRegex(run.stdout.decode(), r"\APerforming Push Install\n.*demo.apk: 1 file pushed"
+                                              r".*\nSuccess\n\Z")
+        snap = self.state.snapshot()
+        self.assertEqual(snap["services"], ["sync:", "shell:pm 'install' '-t' '/data/local/tmp/demo.apk'",
+                                            "shell:rm '/data/local/tmp/demo.apk' </dev/null"])
+        self.assertEqual(snap["installed"], [("/data/local/tmp/demo.apk", content)])
+        self.assertNotIn("/data/local/tmp/demo.apk", snap["files"], "rm removed the pushed copy")
+        requests = snap["sync_requests"]
+        self.assertEqual(requests[0], "STAT /data/local/tmp/demo.apk")
+        self.assertEqual(requests[1], "SEND /data/local/tmp/demo.apk,33188")
+        self.assertEqual(set(requests[2:-2]), {"DATA"})
+        self.assertEqual(requests[-2:], ["DONE", "QUIT"])
+
+    def test_uninstall_runs_pm_and_forgets_the_package(self):
+        apk = self.scratch.path("check.apk")
+        with open(apk, "wb") as f:
+            f.write(self.package())
+        self.assertEqual(self.adb("-s", self.serial, "install", "-t", apk).returncode, 0)
+        self.assertEqual(self.state.snapshot()["packages"], {"org.example.check": self.key.certificate_digest})
+        for answer in ("Success\n", "Failure [DELETE_FAILED_INTERNAL_ERROR]\n"):
+            with self.subTest(answer=answer):
+                run = self.adb("-s", self.serial, "uninstall", "org.example.check")
+                self.assertEqual((run.stdout.decode(), run.returncode), (answer, 0), "no shell_v2: status 0")
+                self.assertEqual(self.state.snapshot()["services"][-1], "shell:pm 'uninstall' 'org.example.check'")
+                self.assertEqual(self.state.snapshot()["packages"], {})
+
+
 class MakeDevice(unittest.TestCase):
     def test_prints_its_address_serves_and_stops_on_ctrl_c(self):
         skip_unless_ready()
@@ -313,6 +360,31 @@ class MakeDevice(unittest.TestCase):
             time.sleep(0.1)
         else:
             self.fail("the device still listens after Ctrl+C")
+
+    def test_ends_within_a_second_of_sigterm_every_time(self):
+        """make passes SIGTERM on to the device and waits for it; 20 starts, 20 ends, the signal
+        sent at another moment of the device's wait each time."""
+        skip_unless_ready()
+        if subprocess.run(["make", "--version"], capture_output=True).returncode != 0:
+            self.skipTest("make is not installed")
+        for start in range(20):
+            with self.subTest(start=start):
+                proc = subprocess.Popen(["make", "--no-print-directory", "-s", "device"], cwd=ROOT,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+                self.addCleanup(lambda p=proc: p.poll() is not None or os.killpg(p.pid, signal.SIGKILL))
+                self.addCleanup(proc.stdout.close)
+                match = re.fullmatch(r"device listening on 127\.0\.0\.1:(\d+)\n", proc.stdout.readline().decode())
+                self.assertIsNotNone(match)
+                time.sleep(start * 0.025)
+                sent = time.monotonic()
+                proc.send_signal(signal.SIGTERM)  # to make alone
+                try:
+                    proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    self.fail("make device still runs 5 seconds after SIGTERM")
+                self.assertLess(time.monotonic() - sent, 1.0)
+                with self.assertRaises(ConnectionRefusedError):
+                    socket.create_connection(("127.0.0.1", int(match.group(1))), timeout=1).close()
 
 
 if __name__ == "__main__":
