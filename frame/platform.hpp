@@ -1,6 +1,9 @@
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -91,13 +94,32 @@ int release_signals();
 // Ends the program as the signal asks, after the streams are flushed.
 [[noreturn]] void end_by_signal(int signal_number);
 
-// Takes the exclusive lock of a folder for this process, held until it ends and never
-// inherited by the tools: on POSIX flock on the folder, on Windows a named mutex for its full
-// path. Without wait, false when another process holds it. A folder that cannot be locked
-// (not there, not readable) counts as locked: there is nothing to wait for.
-bool lock_folder(const std::filesystem::path& full_path, bool wait);
-// The folder's full path as locks tell folders apart and order them: on Windows without
-// regard to case.
-std::filesystem::path lock_key(const std::filesystem::path& full_path);
+// What a file or folder is, whatever path names it: on POSIX its device and inode number, on
+// Windows its volume's serial number and its file index.
+struct file_identity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    auto operator<=>(const file_identity&) const = default;
+};
+
+// The identity of what the path names, links followed; empty when nothing can be found there.
+std::optional<file_identity> identity_of(const std::string& path);
+
+// The exclusive lock of a folder, taken for this process and never inherited by the tools: on
+// POSIX flock on the open folder, or where the folder cannot be opened for reading, on a file
+// named for its identity in the user's own runtime folder; on Windows a named mutex for its
+// identity. Released when the process ends.
+struct folder_lock {
+    file_identity id;
+    std::intptr_t handle = -1;
+};
+enum class lock_opening { opened, absent, refused };
+// Opens the lock of the folder at path (as given, relative to the current directory). absent
+// when no folder is there; refused, with the reason in why, when it cannot be locked.
+lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::string& why);
+// Without wait, false when another process holds it.
+bool take_folder_lock(const folder_lock& lock, bool wait);
+void let_go_folder_lock(const folder_lock& lock);
+void close_folder_lock(const folder_lock& lock);
 
 }  // namespace frame::platform

@@ -4,8 +4,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The small platform services on POSIX: the C library's streams and messages, paths as they
@@ -84,20 +86,72 @@ void end_by_signal(int signal_number) {
     std::_Exit(128 + signal_number);
 }
 
-std::filesystem::path lock_key(const std::filesystem::path& full_path) { return full_path; }
-
-// The descriptor stays open, and so locked, until the process ends; close-on-exec keeps it
-// from the tools.
-bool lock_folder(const std::filesystem::path& full_path, bool wait) {
-    const int fd = open(full_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    int result;
-    while ((result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) < 0 && errno == EINTR) {
-    }
-    if (result == 0) return true;
-    const bool busy = errno == EWOULDBLOCK;
-    close(fd);
-    return !busy;
+std::optional<file_identity> identity_of(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return file_identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
+
+namespace {
+
+// This user's own folder for lock files: in $XDG_RUNTIME_DIR, else /tmp/android-console-suite-<uid>;
+// used only when it is a folder (not a link) of this user that no one else may enter.
+std::string runtime_folder(std::string& why) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime && runtime[0] == '/'
+                                   ? std::string(runtime) + "/android-console-suite"
+                                   : "/tmp/android-console-suite-" + std::to_string(geteuid());
+    mkdir(folder.c_str(), 0700);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        why = "\"" + folder + "\": " + std::strerror(errno);
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        why = "\"" + folder + "\"不是只属于本用户的文件夹";
+        return {};
+    }
+    return folder;
+}
+
+}  // namespace
+
+// The descriptor stays open until the process ends; close-on-exec keeps it from the tools.
+lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::string& why) {
+    struct stat st;
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+        lock = {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}, fd};
+        return lock_opening::opened;
+    }
+    if (fd >= 0) close(fd);
+    if (errno == ENOENT || errno == ENOTDIR) return lock_opening::absent;
+    why = std::strerror(errno);
+    // Write and search rights without read (mode 0333): flock needs the folder open.
+    if (errno != EACCES || stat(path.c_str(), &st) != 0) return lock_opening::refused;
+    const std::string folder = runtime_folder(why);
+    if (folder.empty()) return lock_opening::refused;
+    char name[64];
+    std::snprintf(name, sizeof name, "/folder-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    fd = open((folder + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = "\"" + folder + name + "\": " + std::strerror(errno);
+        return lock_opening::refused;
+    }
+    lock = {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}, fd};
+    return lock_opening::opened;
+}
+
+bool take_folder_lock(const folder_lock& lock, bool wait) {
+    int result;
+    while ((result = flock(static_cast<int>(lock.handle), LOCK_EX | (wait ? 0 : LOCK_NB))) < 0 && errno == EINTR) {
+    }
+    return result == 0 || errno != EWOULDBLOCK;
+}
+
+void let_go_folder_lock(const folder_lock& lock) { flock(static_cast<int>(lock.handle), LOCK_UN); }
+
+void close_folder_lock(const folder_lock& lock) { close(static_cast<int>(lock.handle)); }
 
 }  // namespace frame::platform
