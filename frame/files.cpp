@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "frame/platform.hpp"
 
@@ -159,6 +160,7 @@ namespace {
 // The locks this process holds, in the one order, by identity.
 std::vector<platform::folder_lock> held;
 bool waited = false;
+std::set<std::string> told;  // the folders said to go without a lock
 
 bool holds(const std::vector<platform::folder_lock>& locks, const platform::file_identity& id) {
     return std::any_of(locks.begin(), locks.end(), [&](const platform::folder_lock& l) { return l.id == id; });
@@ -179,7 +181,9 @@ bool lock_folders(const std::vector<std::string>& folders, const folder_lock_cal
                 fresh.push_back(lock);
             break;
         case platform::lock_opening::absent: break;
-        case platform::lock_opening::refused: calls.on_unlockable(folder, why); break;
+        case platform::lock_opening::refused:
+            if (told.insert(folder).second) calls.on_unlockable(folder, why);
+            break;
         }
     }
     const auto in_order = [](const platform::folder_lock& a, const platform::folder_lock& b) { return a.id < b.id; };

@@ -45,7 +45,7 @@ bool same_file(const std::string& a, const std::string& b);
 
 struct folder_lock_calls {
     std::function<void()> on_wait;  // once in a run, before it first waits for another process
-    // A folder that cannot be locked, and why; the run goes on without its lock.
+    // A folder that cannot be locked, and why, once in a run; the run goes on without its lock.
     std::function<void(const std::string& folder, const std::string& why)> on_unlockable;
 };
 

@@ -87,14 +87,15 @@ void remove_leftover_copy(const signing_state& s) {
     s.steps.remove(s.aligned);
 }
 
-// The scratch, and an output folder that is not there yet, which is locked once made: that
-// lock comes out of the one order, so taking it may mean letting go of the others for a while,
-// and another run may have removed align meanwhile.
+// The scratch, and the output folder, locked here if it was not there when the run began (it
+// may have been made since, by this run or another): that lock comes out of the one order, so
+// taking it may mean letting go of the others for a while, and another run may have removed
+// align meanwhile.
 void make_folders(const signing_state& s) {
     s.steps.create_folder(std::string(align_folder));
     if (!s.steps.path_exists(std::string(dist_folder))) s.steps.create_folder(std::string(dist_folder));
-    if (s.folder.empty() || s.steps.path_exists(s.folder)) return;
-    s.steps.create_folder(s.folder);
+    if (s.folder.empty()) return;
+    if (!s.steps.path_exists(s.folder)) s.steps.create_folder(s.folder);
     if (lock({s.folder})) s.steps.create_folder(std::string(align_folder));
 }
 
