@@ -83,13 +83,15 @@ void prepare_process();
 // unless it is a root; empty when the system does not say.
 std::string program_folder();
 
-// While signals are held, those that would end the program between two tools (on POSIX
-// SIGINT, SIGHUP and SIGTERM, where the caller did not ignore them) are noted and do not end
-// it; SIGINT is let go, as a Ctrl+C during a tool is. release_signals puts them back and gives
-// a noted SIGHUP or SIGTERM, else 0. Nothing to hold on Windows, whose console control
-// handler already keeps the program going.
+// While signals are held, every signal that would end the program and that it can catch (on
+// POSIX SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGXFSZ, the real-time ones and the like,
+// where the caller did not ignore them) is noted and does not end it; SIGINT is let go, as a
+// Ctrl+C during a tool is, and a write that SIGXFSZ refused is an ordinary failed write.
+// release_signals puts them back and gives the last noted, else 0. On Windows a console
+// close, logoff or shutdown event is noted instead, and the program is ended only once
+// release_signals has given it back (the system allows the handler a few seconds).
 void hold_signals();
-int held_signal();  // the noted SIGHUP or SIGTERM so far, else 0
+int held_signal();  // the signal noted so far, else 0
 int release_signals();
 // Ends the program as the signal asks, after the streams are flushed.
 [[noreturn]] void end_by_signal(int signal_number);

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // The small platform services on POSIX: the C library's streams and messages, paths as they
 // are, one byte a character (no UTF-8 byte hides an ASCII byte).
@@ -18,8 +19,33 @@ namespace {
 
 std::FILE* file_of(stream to) { return to == stream::out ? stdout : stderr; }
 
-constexpr int held[] = {SIGINT, SIGHUP, SIGTERM};
-struct sigaction held_before[std::size(held)];
+// Every signal that would end the program and that it can catch, but the faults of its own
+// code (SIGSEGV and the like), which must end it where they happen.
+constexpr int ending_signals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+// Those, and the real-time signals, whose default also ends the program.
+std::vector<int> held_signals() {
+    std::vector<int> all(std::begin(ending_signals), std::end(ending_signals));
+#ifdef SIGRTMIN
+    for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) all.push_back(n);
+#endif
+    return all;
+}
+const std::vector<int> held = held_signals();
+std::vector<struct sigaction> held_before(held.size());
 volatile std::sig_atomic_t noted = 0;
 
 void note(int signal_number) {
@@ -63,7 +89,7 @@ void hold_signals() {
     noting.sa_handler = note;
     noting.sa_flags = SA_RESTART;
     sigemptyset(&noting.sa_mask);
-    for (std::size_t i = 0; i < std::size(held); ++i) {
+    for (std::size_t i = 0; i < held.size(); ++i) {
         sigaction(held[i], nullptr, &held_before[i]);
         if (held_before[i].sa_handler != SIG_IGN) sigaction(held[i], &noting, nullptr);
     }
@@ -72,7 +98,7 @@ void hold_signals() {
 int held_signal() { return noted; }
 
 int release_signals() {
-    for (std::size_t i = 0; i < std::size(held); ++i) sigaction(held[i], &held_before[i], nullptr);
+    for (std::size_t i = 0; i < held.size(); ++i) sigaction(held[i], &held_before[i], nullptr);
     const int signal_number = noted;
     noted = 0;
     return signal_number;

@@ -6,7 +6,7 @@ import threading
 import time
 import unittest
 
-from expected import VERDICTS
+from expected import OPEN, VERDICTS
 from harness import SEP, WINDOWS
 from wine import WINEPREFIX
 from scratch import put
@@ -29,8 +29,9 @@ class Run:
     """One run of a race: where it runs, the program and its arguments, its environment, and
     what its output must hold."""
 
-    def __init__(self, where, program, args, said, env=None):
+    def __init__(self, where, program, args, said, env=None, merge=False):
         self.where, self.program, self.args, self.said = where, program, [native(a) for a in args], said
+        self.merge = merge  # both streams as one
         self.env = {"STANDIN_SLEEP_MS": str(SLEEP_MS), "STANDIN_ADB_SHOWS_PACKAGE": "1", **(env or {})}
 
 
@@ -123,7 +124,8 @@ class Started:
 
         def go():
             try:
-                self.result = test.run_program(run.program, *run.args, env=run.env, where=run.where, timeout=timeout)
+                self.result = test.run_program(run.program, *run.args, env=run.env, where=run.where, timeout=timeout,
+                                               merge=run.merge)
             except Exception as e:  # a run that never ends: a circle of waits
                 self.error = e
 
@@ -177,17 +179,22 @@ class ALateLock(StagedRace):
         # it wants x as well: the first of them to have x must not wait for "a" while holding it.
         for round in range(self.ROUNDS):
             with self.subTest(round=round), self.fresh_scratch(files={"x/app.apk": V1, **beside("x")}):
+                # A run that holds "a" the longest, so that the second run finds it busy once it
+                # has x: it waits a second time, and says so once.
+                slowest = Run("a", "quillmark", ["app.apk", "d.apk"], signed("app.apk"), {"STANDIN_SLEEP_MS": "1500"})
                 results = self.stage(
                     (self.slow("x", ["app.apk", "c.apk"]), 0),
                     (self.slow("x", ["app.apk", "../a/o.apk"]), self.is_folder("x", "align")),
                     (None, 0.3),
-                    (self.slow("a", ["app.apk", "../x/b.apk"]), self.make_a),
+                    (slowest, self.make_a),
+                    (self.slow("a", ["app.apk", "../x/b.apk"]), self.is_folder("a", "align")),
                 )
-                self.assertEqual([r.err for r in results], ["", WAIT, WAIT])
+                self.assertEqual([r.err for r in results], ["", WAIT, "", WAIT])
                 self.assertEqual(self.folder_after("x"), {"app.apk": V1, "Dist/": None,
                                                           **self.signed_into(V1, "c.apk"),
                                                           **self.signed_into(V2, "b.apk")})
                 self.assertEqual(self.folder_after("a"), {"app.apk": V2, "Dist/": None,
+                                                          **self.signed_into(V2, "d.apk"),
                                                           **self.signed_into(V1, "o.apk")})
 
     def make_a(self):
@@ -230,6 +237,18 @@ class TwoBusyFolders(StagedRace):
 
     def both_hold(self):
         return self.is_folder("x", "align")() and self.is_folder("y", "align")()
+
+
+class TheWaitLineInItsPlace(StagedRace):
+    def test_after_what_the_run_wrote_before(self):
+        # On one stream the wait line comes after quillpush's first line, which is open then.
+        first = Run(".", "quillpush", ["DEV01", "app.apk"], installed("DEV01", V1), self.SLOW)
+        second = Run(".", "quillpush", ["DEV02", "app.apk"], installed("DEV02", V1), merge=True)
+        for round in range(self.ROUNDS):
+            with self.subTest(round=round), self.fresh_scratch(files={"app.apk": V1}):
+                _, merged = self.stage((first, 0), (second, self.is_folder("align")))
+                self.assertTrue(merged.out.startswith(f'{OPEN}\n开始签名并安装"app.apk"到指定设备"DEV02"。{WAIT}'),
+                                merged.out)
 
 
 class OppositeRoles(StagedRace):
@@ -291,7 +310,7 @@ class OppositeRolesUnderASecondDrive(OppositeRoles):
         if os.path.lexists(drive):
             os.remove(drive)
         os.symlink(self.scratch.work, drive)
-        self.addCleanup(os.remove, drive)
+        self.addCleanup(lambda: os.path.lexists(drive) and os.remove(drive))
 
     def test_one_name(self):
         self.skipTest("OppositeRoles' own")
