@@ -7,7 +7,7 @@ import time
 import unittest
 
 from expected import OPEN, VERDICTS
-from harness import SEP, WINDOWS
+from harness import BIN, SEP, WINDOWS
 from wine import WINEPREFIX
 from scratch import put
 from signing_support import PLACEHOLDERS, SigningTest, tree_of
@@ -317,3 +317,118 @@ class OppositeRolesUnderASecondDrive(OppositeRoles):
 
     def test_a_second_drive_and_another_case(self):
         self.race_in_opposite_roles("Y:/A")
+
+
+NOBODY = 65534
+
+
+@unittest.skipIf(WINDOWS, "POSIX folders: a path beyond PATH_MAX, a folder without read right")
+class EveryFolderLocked(SigningTest):
+    """Folders that a lock by path, or by an open folder, would miss: the second run still
+    waits, or is told in one line that it goes without the lock."""
+
+    def launch(self, args, env, deep=(), user=None):
+        """quillmark in the work folder, or in the folders deep below it (each entered in turn,
+        as no path to the last may be given), as user when one is given."""
+        def enter():
+            if user is not None:
+                os.setgroups([])
+                os.setgid(user)
+                os.setuid(user)
+            for name in deep:
+                os.chdir(name)
+        argv = [os.path.join(os.path.abspath(BIN), "quillmark"), *args]
+        return subprocess.Popen(argv, cwd=self.scratch.work, preexec_fn=enter, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env={**self.scratch.environment(), **env})
+
+    def two_runs(self, deep=(), user=None, env=None, started=None):
+        """Two runs in one folder, the second once the first has made its scratch there."""
+        env = env or {}
+        first = self.launch(["app.apk", "one.apk"], {"STANDIN_SLEEP_MS": "300", **env}, deep, user)
+        deadline = time.monotonic() + 30
+        while not started() and time.monotonic() < deadline and first.poll() is None:
+            time.sleep(0.002)
+        second = self.launch(["app.apk", "two.apk"], env, deep, user)
+        results = []
+        for proc in (first, second):
+            out, err = proc.communicate(b"\n", timeout=60)
+            results.append((proc.returncode, out.decode(), err.decode()))
+        return results
+
+    def test_a_current_folder_beyond_path_max(self):
+        deep = ["d" * 200] * 22
+        fd = os.open(self.scratch.work, os.O_RDONLY)
+        for name in deep:
+            os.mkdir(name, dir_fd=fd)
+            inner = os.open(name, os.O_RDONLY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+        self.addCleanup(os.close, fd)
+        for name, content in {"app.apk": V1, **PLACEHOLDERS}.items():
+            out = os.open(name, os.O_WRONLY | os.O_CREAT, dir_fd=fd)
+            os.write(out, content)
+            os.close(out)
+
+        def made_its_scratch():
+            try:
+                os.stat("align", dir_fd=fd)
+                return True
+            except FileNotFoundError:
+                return False
+
+        results = self.two_runs(deep, started=made_its_scratch)
+        self.assertEqual([(status, signed("app.apk") in out, err) for status, out, err in results],
+                         [(0, True, ""), (0, True, WAIT)], results)
+        for name in ("one.apk", "two.apk"):
+            got = os.open(name, os.O_RDONLY, dir_fd=fd)
+            self.assertEqual(os.read(got, 100), V1)
+            os.close(got)
+
+    def unreadable_folder(self):
+        """The folder w, which its user may enter and write in but not read, and the user that
+        runs there: this account, or an ordinary one where this is root (which reads anything)."""
+        user = NOBODY if os.geteuid() == 0 else None
+        put(self.scratch.path("w"), {"app.apk": V1, **PLACEHOLDERS})
+        runtime = os.path.join(self.scratch.dir, "run")
+        os.mkdir(runtime, 0o700)
+        if user is not None:
+            for folder in (self.scratch.dir, self.scratch.work, self.scratch.tools):
+                os.chmod(folder, 0o755)
+            for here, dirs, files in os.walk(self.scratch.path("w")):
+                for entry in [here] + [os.path.join(here, f) for f in files]:
+                    os.chown(entry, user, user)
+            os.chown(runtime, user, user)
+        os.chmod(self.scratch.path("w"), 0o333)
+        self.addCleanup(os.chmod, self.scratch.path("w"), 0o755)
+        return user, runtime
+
+    def where(self, name):
+        return os.path.join(self.scratch.work, "w", name)
+
+    def test_a_folder_without_read_right(self):
+        user, runtime = self.unreadable_folder()
+        results = self.two_runs(["w"], user, {"XDG_RUNTIME_DIR": runtime},
+                                started=lambda: os.path.isdir(self.where("align")))
+        self.assertEqual([(status, signed("app.apk") in out, err) for status, out, err in results],
+                         [(0, True, ""), (0, True, WAIT)], results)
+        for name in ("one.apk", "two.apk"):
+            with open(self.where(name), "rb") as f:
+                self.assertEqual(f.read(), V1)
+        # The lock file is in the user's runtime folder, none in the user's own.
+        self.assertEqual(len(os.listdir(os.path.join(runtime, "android-console-suite"))), 1)
+        self.assertEqual(sorted(os.listdir(self.scratch.path("w"))),
+                         sorted(["app.apk", "one.apk", "one.apk.idsig", "two.apk", "two.apk.idsig", "Dist",
+                                 *PLACEHOLDERS]))
+
+    def test_without_a_folder_for_the_lock_the_run_says_so(self):
+        user, runtime = self.unreadable_folder()
+        shared = os.path.join(runtime, "android-console-suite")
+        os.mkdir(shared)
+        os.chmod(shared, 0o777)
+        if user is not None:
+            os.chown(shared, user, user)
+        proc = self.launch(["app.apk", "one.apk"], {"XDG_RUNTIME_DIR": runtime}, ["w"], user)
+        out, err = proc.communicate(b"\n", timeout=60)
+        self.assertEqual((proc.returncode, signed("app.apk") in out.decode()), (0, True), err.decode())
+        self.assertEqual(err.decode(), f'警告: 无法锁定文件夹"."("{shared}"不是只属于本用户的文件夹)，本次签名不带该文件夹的锁。\n')
