@@ -84,21 +84,28 @@ std::string program_folder() {
 
 void hold_signals() {
     // Restarted, so that a signal noted while a write waits on a full pipe or terminal does
-    // not cost the text it was writing.
+    // not cost the text it was writing. Blocked meanwhile, so that a signal the caller ignored
+    // cannot be noted in the moment before it is ignored again.
     struct sigaction noting {};
     noting.sa_handler = note;
     noting.sa_flags = SA_RESTART;
     sigemptyset(&noting.sa_mask);
+    sigset_t all, before;
+    sigemptyset(&all);
+    for (int number : held) sigaddset(&all, number);
+    sigprocmask(SIG_BLOCK, &all, &before);
     for (std::size_t i = 0; i < held.size(); ++i) {
-        sigaction(held[i], nullptr, &held_before[i]);
-        if (held_before[i].sa_handler != SIG_IGN) sigaction(held[i], &noting, nullptr);
+        sigaction(held[i], &noting, &held_before[i]);
+        if (held_before[i].sa_handler == SIG_IGN) sigaction(held[i], &held_before[i], nullptr);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 int held_signal() { return noted; }
 
 int release_signals() {
-    for (std::size_t i = 0; i < held.size(); ++i) sigaction(held[i], &held_before[i], nullptr);
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held_before[i].sa_handler != SIG_IGN) sigaction(held[i], &held_before[i], nullptr);
     const int signal_number = noted;
     noted = 0;
     return signal_number;
