@@ -110,7 +110,7 @@ namespace {
 // walk of it is the lexical one. Empty where that is not so. The ancestors of the place a
 // relative path starts from are not looked at: the signing asks only about align.
 std::optional<bool> lies_inside_as_written(const std::string& path, const std::string& folder) {
-    const std::optional<platform::file_identity> inside = platform::identity_of(folder);
+    const std::optional<platform::file_identity> inside = platform::identity_of(file_path(folder));
     if (!inside) return std::nullopt;
     const fs::path written = file_path(path);
     fs::path at = written.root_path();
@@ -122,11 +122,11 @@ std::optional<bool> lies_inside_as_written(const std::string& path, const std::s
     }
     const fs::path normal = written.lexically_normal();
     at = normal.root_path();
-    if (at.empty() && *normal.begin() != ".." && platform::identity_of(".") == inside) return true;
+    if (at.empty() && *normal.begin() != ".." && platform::identity_of(fs::path(".")) == inside) return true;
     for (const fs::path& part : normal.relative_path()) {
         if (part.empty()) continue;
         at /= part;
-        if (platform::identity_of(at.string()) == inside) return true;
+        if (platform::identity_of(at) == inside) return true;
     }
     return false;
 }
@@ -146,11 +146,20 @@ bool lies_inside(const std::string& path, const std::string& folder) {
     return false;
 }
 
-// Where one of them is there, the system tells; only where neither is are the paths resolved.
+// Where one of them is there, the system tells; where neither is, one name in one folder is
+// one file. Only where a folder is not there either are the paths resolved.
 bool same_file(const std::string& a, const std::string& b) {
     std::error_code ec;
-    if (fs::equivalent(file_path(a), file_path(b), ec)) return true;
+    const fs::path path_a = file_path(a), path_b = file_path(b);
+    if (fs::equivalent(path_a, path_b, ec)) return true;
     if (!ec) return false;
+    const fs::path name_a = path_a.filename(), name_b = path_b.filename();
+    const auto folder_of = [](const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); };
+    if (!name_a.empty() && name_a != "." && name_a != ".." && !name_b.empty() && name_b != "." && name_b != "..") {
+        const std::optional<platform::file_identity> in_a = platform::identity_of(folder_of(path_a));
+        const std::optional<platform::file_identity> in_b = platform::identity_of(folder_of(path_b));
+        if (in_a && in_b) return *in_a == *in_b && platform::same_name(name_a, name_b);
+    }
     const std::optional<fs::path> pa = resolved(a), pb = resolved(b);
     return pa && pb && begins_with(*pa, *pb) && begins_with(*pb, *pa);
 }

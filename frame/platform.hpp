@@ -105,7 +105,7 @@ struct file_identity {
 };
 
 // The identity of what the path names, links followed; empty when nothing can be found there.
-std::optional<file_identity> identity_of(const std::string& path);
+std::optional<file_identity> identity_of(const std::filesystem::path& path);
 
 // The exclusive lock of a folder, taken for this process and never inherited by the tools: on
 // POSIX flock on the open folder, or where the folder cannot be opened for reading, on a file

@@ -119,7 +119,7 @@ void end_by_signal(int signal_number) {
     std::_Exit(128 + signal_number);
 }
 
-std::optional<file_identity> identity_of(const std::string& path) {
+std::optional<file_identity> identity_of(const std::filesystem::path& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return std::nullopt;
     return file_identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};

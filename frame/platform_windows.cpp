@@ -241,15 +241,15 @@ file_identity identity_by_handle(HANDLE handle, bool& folder) {
 }
 
 // Opened only to be asked what it is: no right to read it is needed, nor kept from anyone.
-HANDLE open_to_ask(const std::string& path) {
-    return CreateFileW(file_path(path).c_str(), FILE_READ_ATTRIBUTES,
+HANDLE open_to_ask(const std::filesystem::path& path) {
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
 
-std::optional<file_identity> identity_of(const std::string& path) {
+std::optional<file_identity> identity_of(const std::filesystem::path& path) {
     HANDLE handle = open_to_ask(path);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     bool folder = false;
@@ -262,7 +262,7 @@ std::optional<file_identity> identity_of(const std::string& path) {
 // second drive letter, links) meets in one. The handle is not inherited and is closed, the
 // mutex abandoned, when the process ends.
 lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::string& why) {
-    HANDLE handle = open_to_ask(path);
+    HANDLE handle = open_to_ask(file_path(path));
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return lock_opening::absent;
