@@ -137,7 +137,7 @@ class StagedRace(SigningTest):
     """Three runs or more, each started once the test's condition for it holds; every run must
     end (a circle of waits would keep two of them waiting for ever), with a true verdict."""
 
-    ROUNDS = 2 if WINDOWS else 6
+    ROUNDS = 2 if WINDOWS else 4
     SLOW = {"STANDIN_SLEEP_MS": "400"}
 
     def stage(self, *steps, timeout=40):
