@@ -122,6 +122,7 @@ std::optional<bool> lies_inside_as_written(const std::string& path, const std::s
     }
     const fs::path normal = written.lexically_normal();
     at = normal.root_path();
+    if (normal.empty()) return std::nullopt;
     if (at.empty() && *normal.begin() != ".." && platform::identity_of(fs::path(".")) == inside) return true;
     for (const fs::path& part : normal.relative_path()) {
         if (part.empty()) continue;
@@ -195,8 +196,6 @@ bool lock_folders(const std::vector<std::string>& folders, const folder_lock_cal
             break;
         }
     }
-    const auto in_order = [](const platform::folder_lock& a, const platform::folder_lock& b) { return a.id < b.id; };
-    std::sort(fresh.begin(), fresh.end(), in_order);
     // Tried first: a lock that is free is taken without waiting for anyone.
     std::size_t taken = 0;
     while (taken < fresh.size() && platform::take_folder_lock(fresh[taken], false)) ++taken;
@@ -210,7 +209,8 @@ bool lock_folders(const std::vector<std::string>& folders, const folder_lock_cal
         waited = true;
     }
     held.insert(held.end(), fresh.begin(), fresh.end());
-    std::sort(held.begin(), held.end(), in_order);
+    std::sort(held.begin(), held.end(),
+              [](const platform::folder_lock& a, const platform::folder_lock& b) { return a.id < b.id; });
     if (taken < fresh.size())
         for (const platform::folder_lock& lock : held) platform::take_folder_lock(lock, true);
     return let_go;
