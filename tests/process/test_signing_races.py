@@ -417,6 +417,7 @@ class EveryFolderLocked(SigningTest):
                 self.assertEqual(f.read(), V1)
         # The lock file is in the user's runtime folder, none in the user's own.
         self.assertEqual(len(os.listdir(os.path.join(runtime, "android-console-suite"))), 1)
+        os.chmod(self.scratch.path("w"), 0o755)
         self.assertEqual(sorted(os.listdir(self.scratch.path("w"))),
                          sorted(["app.apk", "one.apk", "one.apk.idsig", "two.apk", "two.apk.idsig", "Dist",
                                  *PLACEHOLDERS]))
