@@ -26,6 +26,8 @@ DRIVER = os.path.join(BUILD, "bench", "bench_driver")
 NOOP = os.path.join(BUILD, "bench", "noop_tool")
 
 PAUSE = POSIX_PAUSE
+SIGNING = ("quillmark", "quillpush")
+DEPTH = 35
 
 
 def say(text):
@@ -126,10 +128,13 @@ def check_same_output(name, args, text, cwd, env):
                  f"program: {program.stdout!r}\nscript:  {shell.stdout!r}")
 
 
-def drive(rows, cwd, env, reps):
+def drive(rows, cwd, env, reps, folders=None):
+    """folders: the folder a case runs in, by name, where it is not cwd."""
     lines = []
     for name, args, floor, text in rows:
         lines.append(f"case {name}")
+        if folders and name in folders:
+            lines.append(f"cwd {folders[name]}")
         lines.append("program " + "\t".join([os.path.join(BIN, name.split()[0]), *args]))
         lines += ["floor " + "\t".join(command) for command in floor]
         assert "\n" not in text, name
@@ -172,7 +177,17 @@ def main():
         rows = cases()
         for name, args, _, text in rows:
             check_same_output(name, args, text, work, env)
-        results = drive(rows, work, env, REPS)
+        # The signing programs also in a folder 35 levels deep, interleaved with the rest: a
+        # lock or a check that resolved paths would cost a system call for every level.
+        deep = os.path.join(work, *[f"level{n}" for n in range(1, DEPTH + 1)])
+        os.makedirs(deep)
+        for name in ("apksigner.jar", "testkey.pk8", "testkey.x509.pem"):
+            open(os.path.join(deep, name), "wb").close()
+        deep_rows = [(f"{name} ({DEPTH} deep)", args, floor, text)
+                     for name, args, floor, text in rows if name in SIGNING]
+        for name, args, _, text in deep_rows:
+            check_same_output(name.split()[0], args, text, deep, env)
+        results = drive(rows + deep_rows, work, env, REPS, {name: deep for name, *_ in deep_rows})
 
         real = os.path.join(work, "real")
         os.mkdir(real)
@@ -188,6 +203,9 @@ def main():
     for name, r in results.items():
         program, floor, shell = r["program"], r["floor"], r["script"]
         print(f"{name:24} {program[0] / floor[0]:14.2f} {program[0] / shell[0]:15.2f} {program[1]:>7} KiB")
+    for name in SIGNING:
+        deep = results[f"{name} ({DEPTH} deep)"]["program"][0]
+        print(f"{name} {DEPTH} levels deep: {deep / results[name]['program'][0]:.2f} times its time one level deep")
     print(f"(medians of {REPS} interleaved runs, {REAL_REPS} with the real tools)")
 
 

@@ -1,6 +1,7 @@
 // Times jobs interleaved: for every repetition each case's jobs run once, in turn.
-// Input (stdin): lines "case NAME", "program ARG\tARG...", "floor ARG\tARG..." (one per tool
-// command line, run one after another), "script TEXT" (run with sh -c). Output: one line per
+// Input (stdin): lines "case NAME", "cwd FOLDER" (where its jobs run, else where this runs),
+// "program ARG\tARG...", "floor ARG\tARG..." (one per tool command line, run one after
+// another), "script TEXT" (run with sh -c). Output: one line per
 // case and job kind: NAME KIND MEDIAN_MICROSECONDS PEAK_RSS_KIB (largest single process).
 #include <algorithm>
 #include <chrono>
@@ -34,6 +35,7 @@ struct job {
 struct bench_case {
     std::string name;
     std::map<std::string, job> jobs;  // program, floor, script
+    std::string cwd;
 };
 
 argv_t split_tabs(const std::string& text) {
@@ -51,7 +53,8 @@ std::vector<char*> c_argv(const argv_t& args) {
     return argv;
 }
 
-[[noreturn]] void exec_quietly(const std::vector<char*>& argv) {
+[[noreturn]] void exec_quietly(const std::vector<char*>& argv, const std::string& cwd) {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
     int null_fd = open("/dev/null", O_RDWR);
     dup2(null_fd, 0);
     dup2(null_fd, 1);
@@ -60,10 +63,10 @@ std::vector<char*> c_argv(const argv_t& args) {
 }
 
 // Runs one command with stdin and stdout on /dev/null, started the cheapest way there is.
-void run(const argv_t& args) {
+void run(const argv_t& args, const std::string& cwd) {
     std::vector<char*> argv = c_argv(args);
     pid_t pid = vfork();
-    if (pid == 0) exec_quietly(argv);
+    if (pid == 0) exec_quietly(argv, cwd);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
@@ -74,12 +77,12 @@ void run(const argv_t& args) {
 
 // Peak resident size of the command's own process in KiB, read when it is about to exit.
 // (ru_maxrss would also count the memory of the process that started it.)
-long peak_rss_kib(const argv_t& args) {
+long peak_rss_kib(const argv_t& args, const std::string& cwd) {
     std::vector<char*> argv = c_argv(args);
     pid_t pid = fork();
     if (pid == 0) {
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        exec_quietly(argv);
+        exec_quietly(argv, cwd);
     }
     int status = 0;
     waitpid(pid, &status, 0);  // stopped at the exec
@@ -116,7 +119,9 @@ int main(int argc, char** argv) {
         std::string kind = line.substr(0, blank);
         std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
         if (kind == "case") {
-            cases.push_back({rest, {}});
+            cases.push_back({rest, {}, {}});
+        } else if (kind == "cwd") {
+            cases.back().cwd = rest;
         } else if (kind == "program" || kind == "floor") {
             cases.back().jobs[kind].commands.push_back(split_tabs(rest));
         } else if (kind == "script") {
@@ -125,7 +130,7 @@ int main(int argc, char** argv) {
     }
     for (bench_case& c : cases)
         for (auto& [kind, j] : c.jobs)
-            for (const argv_t& command : j.commands) j.peak_kib = std::max(j.peak_kib, peak_rss_kib(command));
+            for (const argv_t& command : j.commands) j.peak_kib = std::max(j.peak_kib, peak_rss_kib(command, c.cwd));
     for (int r = 0; r < repetitions; ++r) {
         for (bench_case& c : cases) {
             // Rotate which job goes first so none always runs on a warm cache.
@@ -134,7 +139,7 @@ int main(int argc, char** argv) {
             std::rotate(order.begin(), order.begin() + r % order.size(), order.end());
             for (job* j : order) {
                 auto start = std::chrono::steady_clock::now();
-                for (const argv_t& command : j->commands) run(command);
+                for (const argv_t& command : j->commands) run(command, c.cwd);
                 auto end = std::chrono::steady_clock::now();
                 j->micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
             }

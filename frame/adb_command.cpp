@@ -18,7 +18,7 @@ std::string adb_command(const device_selector& device, std::string_view subcomma
 std::string device_shell_word(std::string_view value) {
     constexpr std::string_view safe =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@%+=:,./_-";
-    if (value.find_first_not_of(safe) == std::string_view::npos) return std::string(value);
+    if (!value.empty() && value.find_first_not_of(safe) == std::string_view::npos) return std::string(value);
     std::string word = "'";
     for (char c : value) {
         if (c == '\'') word += "'\\''";

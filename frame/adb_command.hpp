@@ -15,8 +15,8 @@ std::string adb_command(const device_selector& device, std::string_view subcomma
 
 // A value as one word for the device's shell, which adb hands the words of an "adb shell"
 // line joined by blanks: a value holding any character outside A-Za-z0-9@%+=:,./_- goes in
-// single quotes (each ' as '\''); an ordinary value stands as typed. Quote the result for
-// the PC side as any value.
+// single quotes (each ' as '\''), and so does the empty value, so that it is still one word;
+// an ordinary value stands as typed. Quote the result for the PC side as any value.
 std::string device_shell_word(std::string_view value);
 
 }  // namespace frame

@@ -103,7 +103,39 @@ void rename_entry(const std::string& from, const std::string& to) {
     if (ec) throw file_system_error("rename", from, to, ec);
 }
 
+namespace {
+
+// Whether path lies inside folder, decided by identities where the path as written leads
+// straight there: every entry on its way is there and none is a link, so that the system's own
+// walk of it is the lexical one. Empty where that is not so. The ancestors of the place a
+// relative path starts from are not looked at: the signing asks only about align.
+std::optional<bool> lies_inside_as_written(const std::string& path, const std::string& folder) {
+    const std::optional<platform::file_identity> inside = platform::identity_of(file_path(folder));
+    if (!inside) return std::nullopt;
+    const fs::path written = file_path(path);
+    fs::path at = written.root_path();
+    for (const fs::path& part : written.relative_path()) {
+        at /= part;
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(at, ec);
+        if (ec || !fs::exists(status) || fs::is_symlink(status)) return std::nullopt;
+    }
+    const fs::path normal = written.lexically_normal();
+    at = normal.root_path();
+    if (normal.empty()) return std::nullopt;
+    if (at.empty() && *normal.begin() != ".." && platform::identity_of(fs::path(".")) == inside) return true;
+    for (const fs::path& part : normal.relative_path()) {
+        if (part.empty()) continue;
+        at /= part;
+        if (platform::identity_of(at) == inside) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool lies_inside(const std::string& path, const std::string& folder) {
+    if (const std::optional<bool> inside = lies_inside_as_written(path, folder)) return *inside;
     const std::optional<fs::path> p = resolved(path), f = resolved(folder);
     if (!p || !f) return true;
     if (begins_with(*p, *f)) return true;
@@ -115,29 +147,73 @@ bool lies_inside(const std::string& path, const std::string& folder) {
     return false;
 }
 
+// Where one of them is there, the system tells; where neither is, one name in one folder is
+// one file. Only where a folder is not there either are the paths resolved.
 bool same_file(const std::string& a, const std::string& b) {
     std::error_code ec;
-    if (fs::equivalent(file_path(a), file_path(b), ec)) return true;
+    const fs::path path_a = file_path(a), path_b = file_path(b);
+    if (fs::equivalent(path_a, path_b, ec)) return true;
+    if (!ec) return false;
+    const fs::path name_a = path_a.filename(), name_b = path_b.filename();
+    const auto folder_of = [](const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); };
+    if (!name_a.empty() && name_a != "." && name_a != ".." && !name_b.empty() && name_b != "." && name_b != "..") {
+        const std::optional<platform::file_identity> in_a = platform::identity_of(folder_of(path_a));
+        const std::optional<platform::file_identity> in_b = platform::identity_of(folder_of(path_b));
+        if (in_a && in_b) return *in_a == *in_b && platform::same_name(name_a, name_b);
+    }
     const std::optional<fs::path> pa = resolved(a), pb = resolved(b);
     return pa && pb && begins_with(*pa, *pb) && begins_with(*pb, *pa);
 }
 
-void lock_folders(const std::vector<std::string>& folders, const std::function<void()>& on_wait) {
-    static std::set<fs::path> held;
-    std::vector<fs::path> full;
-    for (const std::string& folder : folders)
-        if (const std::optional<fs::path> path = resolved(folder)) full.push_back(platform::lock_key(*path));
-    std::sort(full.begin(), full.end());
-    bool waited = false;
-    for (const fs::path& path : full) {
-        if (held.count(path)) continue;
-        if (!platform::lock_folder(path, false)) {
-            if (!waited) on_wait();
-            waited = true;
-            platform::lock_folder(path, true);
+namespace {
+
+// The locks this process holds, in the one order, by identity.
+std::vector<platform::folder_lock> held;
+bool waited = false;
+std::set<std::string> told;  // the folders said to go without a lock
+
+bool holds(const std::vector<platform::folder_lock>& locks, const platform::file_identity& id) {
+    return std::any_of(locks.begin(), locks.end(), [&](const platform::folder_lock& l) { return l.id == id; });
+}
+
+}  // namespace
+
+bool lock_folders(const std::vector<std::string>& folders, const folder_lock_calls& calls) {
+    std::vector<platform::folder_lock> fresh;
+    for (const std::string& folder : folders) {
+        platform::folder_lock lock;
+        std::string why;
+        switch (platform::open_folder_lock(folder, lock, why)) {
+        case platform::lock_opening::opened:
+            if (holds(held, lock.id) || holds(fresh, lock.id))
+                platform::close_folder_lock(lock);
+            else
+                fresh.push_back(lock);
+            break;
+        case platform::lock_opening::absent: break;
+        case platform::lock_opening::refused:
+            if (told.insert(folder).second) calls.on_unlockable(folder, why);
+            break;
         }
-        held.insert(path);
     }
+    // Tried first: a lock that is free is taken without waiting for anyone.
+    std::size_t taken = 0;
+    while (taken < fresh.size() && platform::take_folder_lock(fresh[taken], false)) ++taken;
+    const bool let_go = taken < fresh.size() && !held.empty();
+    if (taken < fresh.size()) {
+        // Waits only in the one order, each time holding only locks that come before: all are
+        // let go, then taken again from the first.
+        for (std::size_t i = 0; i < taken; ++i) platform::let_go_folder_lock(fresh[i]);
+        for (const platform::folder_lock& lock : held) platform::let_go_folder_lock(lock);
+        if (!waited) calls.on_wait();
+        waited = true;
+    }
+    held.insert(held.end(), fresh.begin(), fresh.end());
+    std::sort(held.begin(), held.end(),
+              [](const platform::folder_lock& a, const platform::folder_lock& b) { return a.id < b.id; });
+    if (taken < fresh.size())
+        for (const platform::folder_lock& lock : held) platform::take_folder_lock(lock, true);
+    return let_go;
 }
 
 }  // namespace frame

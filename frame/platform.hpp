@@ -1,6 +1,9 @@
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -80,24 +83,45 @@ void prepare_process();
 // unless it is a root; empty when the system does not say.
 std::string program_folder();
 
-// While signals are held, those that would end the program between two tools (on POSIX
-// SIGINT, SIGHUP and SIGTERM, where the caller did not ignore them) are noted and do not end
-// it; SIGINT is let go, as a Ctrl+C during a tool is. release_signals puts them back and gives
-// a noted SIGHUP or SIGTERM, else 0. Nothing to hold on Windows, whose console control
-// handler already keeps the program going.
+// While signals are held, every signal that would end the program and that it can catch (on
+// POSIX SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGXFSZ, the real-time ones and the like,
+// where the caller did not ignore them) is noted and does not end it; SIGINT is let go, as a
+// Ctrl+C during a tool is, and a write that SIGXFSZ refused is an ordinary failed write.
+// release_signals puts them back and gives the last noted, else 0. On Windows a console
+// close, logoff or shutdown event is noted instead, and the program is ended only once
+// release_signals has given it back (the system allows the handler a few seconds).
 void hold_signals();
-int held_signal();  // the noted SIGHUP or SIGTERM so far, else 0
+int held_signal();  // the signal noted so far, else 0
 int release_signals();
 // Ends the program as the signal asks, after the streams are flushed.
 [[noreturn]] void end_by_signal(int signal_number);
 
-// Takes the exclusive lock of a folder for this process, held until it ends and never
-// inherited by the tools: on POSIX flock on the folder, on Windows a named mutex for its full
-// path. Without wait, false when another process holds it. A folder that cannot be locked
-// (not there, not readable) counts as locked: there is nothing to wait for.
-bool lock_folder(const std::filesystem::path& full_path, bool wait);
-// The folder's full path as locks tell folders apart and order them: on Windows without
-// regard to case.
-std::filesystem::path lock_key(const std::filesystem::path& full_path);
+// What a file or folder is, whatever path names it: on POSIX its device and inode number, on
+// Windows its volume's serial number and its file index.
+struct file_identity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    auto operator<=>(const file_identity&) const = default;
+};
+
+// The identity of what the path names, links followed; empty when nothing can be found there.
+std::optional<file_identity> identity_of(const std::filesystem::path& path);
+
+// The exclusive lock of a folder, taken for this process and never inherited by the tools: on
+// POSIX flock on the open folder, or where the folder cannot be opened for reading, on a file
+// named for its identity in the user's own runtime folder; on Windows a named mutex for its
+// identity. Released when the process ends.
+struct folder_lock {
+    file_identity id;
+    std::intptr_t handle = -1;
+};
+enum class lock_opening { opened, absent, refused };
+// Opens the lock of the folder at path (as given, relative to the current directory). absent
+// when no folder is there; refused, with the reason in why, when it cannot be locked.
+lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::string& why);
+// Without wait, false when another process holds it.
+bool take_folder_lock(const folder_lock& lock, bool wait);
+void let_go_folder_lock(const folder_lock& lock);
+void close_folder_lock(const folder_lock& lock);
 
 }  // namespace frame::platform

@@ -4,9 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // The small platform services on POSIX: the C library's streams and messages, paths as they
 // are, one byte a character (no UTF-8 byte hides an ASCII byte).
@@ -16,8 +19,33 @@ namespace {
 
 std::FILE* file_of(stream to) { return to == stream::out ? stdout : stderr; }
 
-constexpr int held[] = {SIGINT, SIGHUP, SIGTERM};
-struct sigaction held_before[std::size(held)];
+// Every signal that would end the program and that it can catch, but the faults of its own
+// code (SIGSEGV and the like), which must end it where they happen.
+constexpr int ending_signals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+// Those, and the real-time signals, whose default also ends the program.
+std::vector<int> held_signals() {
+    std::vector<int> all(std::begin(ending_signals), std::end(ending_signals));
+#ifdef SIGRTMIN
+    for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) all.push_back(n);
+#endif
+    return all;
+}
+const std::vector<int> held = held_signals();
+std::vector<struct sigaction> held_before(held.size());
 volatile std::sig_atomic_t noted = 0;
 
 void note(int signal_number) {
@@ -56,21 +84,28 @@ std::string program_folder() {
 
 void hold_signals() {
     // Restarted, so that a signal noted while a write waits on a full pipe or terminal does
-    // not cost the text it was writing.
+    // not cost the text it was writing. Blocked meanwhile, so that a signal the caller ignored
+    // cannot be noted in the moment before it is ignored again.
     struct sigaction noting {};
     noting.sa_handler = note;
     noting.sa_flags = SA_RESTART;
     sigemptyset(&noting.sa_mask);
-    for (std::size_t i = 0; i < std::size(held); ++i) {
-        sigaction(held[i], nullptr, &held_before[i]);
-        if (held_before[i].sa_handler != SIG_IGN) sigaction(held[i], &noting, nullptr);
+    sigset_t all, before;
+    sigemptyset(&all);
+    for (int number : held) sigaddset(&all, number);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        sigaction(held[i], &noting, &held_before[i]);
+        if (held_before[i].sa_handler == SIG_IGN) sigaction(held[i], &held_before[i], nullptr);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 int held_signal() { return noted; }
 
 int release_signals() {
-    for (std::size_t i = 0; i < std::size(held); ++i) sigaction(held[i], &held_before[i], nullptr);
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held_before[i].sa_handler != SIG_IGN) sigaction(held[i], &held_before[i], nullptr);
     const int signal_number = noted;
     noted = 0;
     return signal_number;
@@ -84,20 +119,72 @@ void end_by_signal(int signal_number) {
     std::_Exit(128 + signal_number);
 }
 
-std::filesystem::path lock_key(const std::filesystem::path& full_path) { return full_path; }
-
-// The descriptor stays open, and so locked, until the process ends; close-on-exec keeps it
-// from the tools.
-bool lock_folder(const std::filesystem::path& full_path, bool wait) {
-    const int fd = open(full_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    int result;
-    while ((result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) < 0 && errno == EINTR) {
-    }
-    if (result == 0) return true;
-    const bool busy = errno == EWOULDBLOCK;
-    close(fd);
-    return !busy;
+std::optional<file_identity> identity_of(const std::filesystem::path& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return file_identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
+
+namespace {
+
+// This user's own folder for lock files: in $XDG_RUNTIME_DIR, else /tmp/android-console-suite-<uid>;
+// used only when it is a folder (not a link) of this user that no one else may enter.
+std::string runtime_folder(std::string& why) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime && runtime[0] == '/'
+                                   ? std::string(runtime) + "/android-console-suite"
+                                   : "/tmp/android-console-suite-" + std::to_string(geteuid());
+    mkdir(folder.c_str(), 0700);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        why = "\"" + folder + "\": " + std::strerror(errno);
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        why = "\"" + folder + "\"不是只属于本用户的文件夹";
+        return {};
+    }
+    return folder;
+}
+
+}  // namespace
+
+// The descriptor stays open until the process ends; close-on-exec keeps it from the tools.
+lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::string& why) {
+    struct stat st;
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+        lock = {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}, fd};
+        return lock_opening::opened;
+    }
+    if (fd >= 0) close(fd);
+    if (errno == ENOENT || errno == ENOTDIR) return lock_opening::absent;
+    why = std::strerror(errno);
+    // Write and search rights without read (mode 0333): flock needs the folder open.
+    if (errno != EACCES || stat(path.c_str(), &st) != 0) return lock_opening::refused;
+    const std::string folder = runtime_folder(why);
+    if (folder.empty()) return lock_opening::refused;
+    char name[64];
+    std::snprintf(name, sizeof name, "/folder-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    fd = open((folder + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = "\"" + folder + name + "\": " + std::strerror(errno);
+        return lock_opening::refused;
+    }
+    lock = {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}, fd};
+    return lock_opening::opened;
+}
+
+bool take_folder_lock(const folder_lock& lock, bool wait) {
+    int result;
+    while ((result = flock(static_cast<int>(lock.handle), LOCK_EX | (wait ? 0 : LOCK_NB))) < 0 && errno == EINTR) {
+    }
+    return result == 0 || errno != EWOULDBLOCK;
+}
+
+void let_go_folder_lock(const folder_lock& lock) { flock(static_cast<int>(lock.handle), LOCK_UN); }
+
+void close_folder_lock(const folder_lock& lock) { close(static_cast<int>(lock.handle)); }
 
 }  // namespace frame::platform

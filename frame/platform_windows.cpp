@@ -186,11 +186,43 @@ void prepare_process() { search_program_folder_last(); }
 
 std::string program_folder() { return narrowed(module_folder()); }
 
-void hold_signals() {}
+namespace {
 
-int held_signal() { return 0; }
+// A console closed, or the user logging off or the system shutting down, as POSIX numbers a
+// hang-up.
+constexpr LONG console_gone = 1;
+volatile LONG holding = 0, noted = 0;
+HANDLE released = nullptr;
 
-int release_signals() { return 0; }
+// On the thread the console's event comes on: the system ends the process once the handlers
+// have returned (or after a few seconds), so while the files are set aside this one returns
+// only once the signing has put them back.
+BOOL WINAPI put_back_before_the_end(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || !holding) return FALSE;
+    InterlockedExchange(&noted, console_gone);
+    WaitForSingleObject(released, INFINITE);
+    return FALSE;
+}
+
+}  // namespace
+
+void hold_signals() {
+    if (!released) {
+        released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        SetConsoleCtrlHandler(put_back_before_the_end, TRUE);
+    }
+    ResetEvent(released);
+    InterlockedExchange(&holding, 1);
+}
+
+int held_signal() { return static_cast<int>(noted); }
+
+int release_signals() {
+    InterlockedExchange(&holding, 0);
+    const int signal_number = static_cast<int>(InterlockedExchange(&noted, 0));
+    if (released) SetEvent(released);
+    return signal_number;
+}
 
 void end_by_signal(int signal_number) {
     std::fflush(stdout);
@@ -198,30 +230,68 @@ void end_by_signal(int signal_number) {
     std::_Exit(128 + signal_number);
 }
 
-std::filesystem::path lock_key(const std::filesystem::path& full_path) {
-    std::wstring key = full_path.wstring();
-    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
-    return key;
+namespace {
+
+// What the handle is open on: its volume's serial number and its file index.
+file_identity identity_by_handle(HANDLE handle, bool& folder) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    GetFileInformationByHandle(handle, &info);
+    folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return {info.dwVolumeSerialNumber, static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
 }
 
-// A mutex named for the folder's full path, without regard to case; object names cannot hold
-// a backslash nor be as long as a path, so the name carries a hash of it. The handle is not
-// inherited and is closed, the mutex abandoned, when the process ends.
-bool lock_folder(const std::filesystem::path& full_path, bool wait) {
-    const std::wstring key = lock_key(full_path).wstring();
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (wchar_t c : key) {
-        hash ^= static_cast<std::uint16_t>(c);
-        hash *= 1099511628211ull;
+// Opened only to be asked what it is: no right to read it is needed, nor kept from anyone.
+HANDLE open_to_ask(const std::filesystem::path& path) {
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+std::optional<file_identity> identity_of(const std::filesystem::path& path) {
+    HANDLE handle = open_to_ask(path);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    bool folder = false;
+    const file_identity id = identity_by_handle(handle, folder);
+    CloseHandle(handle);
+    return id;
+}
+
+// A mutex named for the folder's identity, so that every spelling of it (case, 8.3 names, a
+// second drive letter, links) meets in one. The handle is not inherited and is closed, the
+// mutex abandoned, when the process ends.
+lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::string& why) {
+    HANDLE handle = open_to_ask(file_path(path));
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return lock_opening::absent;
+        why = error_message(std::error_code(static_cast<int>(error), std::system_category()));
+        return lock_opening::refused;
     }
-    wchar_t name[64];
-    swprintf(name, 64, L"Local\\android-console-suite-%016llx", static_cast<unsigned long long>(hash));
+    bool folder = false;
+    const file_identity id = identity_by_handle(handle, folder);
+    CloseHandle(handle);
+    if (!folder) return lock_opening::absent;
+    wchar_t name[80];
+    swprintf(name, 80, L"Local\\android-console-suite-%08llx-%016llx", static_cast<unsigned long long>(id.volume),
+             static_cast<unsigned long long>(id.index));
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
-    if (!mutex) return true;
-    const DWORD result = WaitForSingleObject(mutex, wait ? INFINITE : 0);
-    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return true;
-    CloseHandle(mutex);
+    if (!mutex) {
+        why = error_message(std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+        return lock_opening::refused;
+    }
+    lock = {id, reinterpret_cast<std::intptr_t>(mutex)};
+    return lock_opening::opened;
+}
+
+bool take_folder_lock(const folder_lock& lock, bool wait) {
+    const DWORD result = WaitForSingleObject(reinterpret_cast<HANDLE>(lock.handle), wait ? INFINITE : 0);
     return result != WAIT_TIMEOUT;
 }
+
+void let_go_folder_lock(const folder_lock& lock) { ReleaseMutex(reinterpret_cast<HANDLE>(lock.handle)); }
+
+void close_folder_lock(const folder_lock& lock) { CloseHandle(reinterpret_cast<HANDLE>(lock.handle)); }
 
 }  // namespace frame::platform

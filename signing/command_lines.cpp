@@ -1,5 +1,5 @@
 // The paths a signing run derives from its arguments, and the two command lines it runs.
-#include "signing/signing.hpp"
+#include "signing/command_lines.hpp"
 
 #include <algorithm>
 
@@ -21,10 +21,6 @@ std::size_t drive_prefix_length(std::string_view path) {
 }
 
 }  // namespace
-
-path_syntax native_path_syntax() {
-    return {frame::platform::path_separator == '\\', frame::platform::char_length};
-}
 
 std::string package_file_name(std::string_view package_path, frame::char_length_fn char_length) {
     std::size_t start = drive_prefix_length(package_path);

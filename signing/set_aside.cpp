@@ -2,6 +2,10 @@
 
 namespace signing {
 
+frame::file_system_error naming_where_they_wait(const frame::file_system_error& error, const std::string& waiting) {
+    return waiting.empty() ? error : frame::file_system_error(error, "；签名前的文件在" + waiting);
+}
+
 std::string set_aside_name(const std::string& path, const std::function<bool(const std::string&)>& taken) {
     std::string name = path + ".previous";
     for (int n = 2; taken(name); ++n) name = path + ".previous-" + std::to_string(n);
@@ -17,9 +21,7 @@ void earlier_output::set_aside(const std::string& path) {
         }
         entries_.push_back(e);
     } catch (const frame::file_system_error& error) {
-        const std::string waiting = put_back_what_can();
-        if (!waiting.empty()) throw frame::file_system_error(error, "；签名前的文件在" + waiting);
-        throw;
+        throw naming_where_they_wait(error, put_back_what_can());
     }
 }
 
@@ -58,8 +60,7 @@ std::string earlier_output::put_back_each(std::optional<frame::file_system_error
 void earlier_output::put_back() {
     std::optional<frame::file_system_error> first;
     const std::string waiting = put_back_each(first);
-    if (first && !waiting.empty()) throw frame::file_system_error(*first, "；签名前的文件在" + waiting);
-    if (first) throw *first;
+    if (first) throw naming_where_they_wait(*first, waiting);
 }
 
 std::string earlier_output::put_back_what_can() {

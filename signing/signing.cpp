@@ -5,6 +5,7 @@
 #include "frame/console.hpp"
 #include "frame/files.hpp"
 #include "frame/platform.hpp"
+#include "signing/command_lines.hpp"
 #include "signing/names.hpp"
 #include "signing/set_aside.hpp"
 
@@ -12,149 +13,163 @@ namespace signing {
 
 namespace {
 
+bool lock(const std::vector<std::string>& folders) {
+    return frame::lock_folders(
+        folders, {[] { frame::write_error_line("等待同一文件夹中的另一个签名结束…"); },
+                  [](const std::string& folder, const std::string& why) {
+                      frame::write_error_line("警告: 无法锁定文件夹\"" + folder + "\"(" + why +
+                                              ")，本次签名不带该文件夹的锁。");
+                  }});
+}
+
+// What one signing knows and holds from its first file step to its verdict: the earlier
+// output set aside, and the signals that would end the program before that is back. Whatever
+// leaves the signing (its verdict, a file-system error at any step, a signal) puts the earlier
+// files back first, or names where they wait.
+struct signing_state {
+    signing_state(const std::string& package_path, const std::string& output_path, const file_steps& file_steps)
+        : package(package_path),
+          output(output_path),
+          aligned(aligned_copy(package_path, native_path_syntax())),
+          folder(output_folder(output_path, native_path_syntax())),
+          earlier_paths{output_path, output_path + ".idsig"},
+          steps(file_steps),
+          earlier(file_steps) {}
+
+    const std::string package, output, aligned, folder;
+    const std::vector<std::string> earlier_paths;
+    const file_steps steps;
+    earlier_output earlier;
+    bool holding = false;
+    std::size_t align_line = 0, sign_line = 0;  // their statuses decide with the output path
+};
+
+using state_ptr = std::shared_ptr<signing_state>;
+
+// Between the tools: a signal that would have ended the program ends the signing.
+void stop_if_signalled() {
+    if (const int signal_number = frame::platform::held_signal()) throw frame::interrupted{signal_number};
+}
+
+// After the verdict: a signal held meanwhile now ends the program.
+void release_signals(signing_state& s) {
+    if (!s.holding) return;
+    s.holding = false;
+    if (const int signal_number = frame::platform::release_signals()) throw frame::interrupted{signal_number};
+}
+
+std::string abandon(signing_state& s) {
+    const std::string waiting = s.earlier.put_back_what_can();
+    if (s.holding) frame::platform::release_signals();
+    s.holding = false;
+    return waiting;
+}
+
+// A step of the signing; on any error the earlier files come back before it goes on.
+frame::plan::step_fn guarded(const state_ptr& state, void (*step)(signing_state&, const frame::line_statuses&)) {
+    return [state, step](const frame::line_statuses& statuses) {
+        try {
+            step(*state, statuses);
+        } catch (const frame::file_system_error& error) {
+            throw naming_where_they_wait(error, abandon(*state));
+        } catch (...) {
+            abandon(*state);
+            throw;
+        }
+    };
+}
+
 // zipalign will not write over an existing output, so an aligned copy left by an earlier
 // run would be signed in place of this package. A folder there, or the package itself, is
 // not ours to remove.
-void remove_leftover_copy(const file_steps& steps, const std::string& aligned, const std::string& package) {
-    if (steps.is_folder_entry(aligned) || steps.same_file(aligned, package)) return;
-    steps.remove(aligned);
+void remove_leftover_copy(const signing_state& s) {
+    if (s.steps.is_folder_entry(s.aligned) || s.steps.same_file(s.aligned, s.package)) return;
+    s.steps.remove(s.aligned);
 }
 
-// What one signing holds from its first file step to its verdict: the earlier output set
-// aside, and the signals that would end the program before that is back. Whatever leaves the
-// signing (its verdict, a file-system error at any step, a signal) puts the earlier files
-// back first, or names where they wait.
-class guard {
-public:
-    explicit guard(const file_steps& steps) : earlier(steps) {}
-
-    earlier_output earlier;
-
-    void begin() {
-        frame::platform::hold_signals();
-        holding_ = true;
-    }
-
-    // Between the tools: a signal that would have ended the program ends the signing.
-    void stop_if_signalled() {
-        if (const int signal_number = frame::platform::held_signal()) throw frame::interrupted{signal_number};
-    }
-
-    // After the verdict: a signal held meanwhile now ends the program.
-    void end() {
-        if (!holding_) return;
-        holding_ = false;
-        if (const int signal_number = frame::platform::release_signals()) throw frame::interrupted{signal_number};
-    }
-
-    // Runs a step of the signing; on any error the earlier files come back before it goes on.
-    template <typename Step>
-    frame::plan::step_fn guarded(Step step) {
-        return [this, step](const frame::line_statuses& statuses) {
-            try {
-                step(statuses);
-            } catch (const frame::file_system_error& error) {
-                const std::string waiting = abandon();
-                if (!waiting.empty()) throw frame::file_system_error(error, "；签名前的文件在" + waiting);
-                throw;
-            } catch (...) {
-                abandon();
-                throw;
-            }
-        };
-    }
-
-private:
-    std::string abandon() {
-        const std::string waiting = earlier.put_back_what_can();
-        if (holding_) frame::platform::release_signals();
-        holding_ = false;
-        return waiting;
-    }
-
-    bool holding_ = false;
-};
-
-void lock_with_folder(const std::string& folder, const file_steps& steps) {
-    std::vector<std::string> folders{"."};
-    if (!folder.empty() && steps.path_exists(folder)) folders.push_back(folder);
-    frame::lock_folders(folders, [] { frame::write_error_line("等待同一文件夹中的另一个签名结束…"); });
+// The scratch, and the output folder, locked here if it was not there when the run began (it
+// may have been made since, by this run or another): that lock comes out of the one order, so
+// taking it may mean letting go of the others for a while, and another run may have removed
+// align meanwhile.
+void make_folders(const signing_state& s) {
+    s.steps.create_folder(std::string(align_folder));
+    if (!s.steps.path_exists(std::string(dist_folder))) s.steps.create_folder(std::string(dist_folder));
+    if (s.folder.empty()) return;
+    if (!s.steps.path_exists(s.folder)) s.steps.create_folder(s.folder);
+    if (lock({s.folder})) s.steps.create_folder(std::string(align_folder));
 }
 
-// An output folder that is not there yet is locked once the signing has made it: it cannot
-// be the current directory of another run, so the order of the locks cannot matter then.
-void lock_scratch_step(frame::plan& run, const std::string& output_path, const file_steps& steps) {
+// Set aside before zipalign, which may write the output path itself when that is the aligned
+// copy; the package stays where it is until zipalign has read it.
+void prepare(signing_state& s, const frame::line_statuses&) {
+    frame::platform::hold_signals();
+    s.holding = true;
+    make_folders(s);
+    for (const std::string& path : s.earlier_paths)
+        if (!s.steps.same_file(path, s.package)) s.earlier.set_aside(path);
+    remove_leftover_copy(s);
+}
+
+// zipalign has read the package: an output that is the package itself goes aside now.
+void set_aside_package(signing_state& s, const frame::line_statuses&) {
+    stop_if_signalled();
+    for (const std::string& path : s.earlier_paths)
+        if (s.steps.same_file(path, s.package)) s.earlier.set_aside(path);
+}
+
+// A file kept at the output path from before must not pass for a signing that failed, nor an
+// unaligned package for a signed one. The user's own files may lie in align: the package, or
+// the output itself.
+void give_verdict(signing_state& s, const frame::line_statuses& statuses) {
+    stop_if_signalled();
+    const bool signed_now = statuses[s.align_line] == 0 && statuses[s.sign_line] == 0 && s.steps.path_exists(s.output);
+    frame::write("\n");
+    frame::write_line("\n" + s.package + (signed_now ? " --签名成功! \n" : " --签名失败! \n"));
+    if (signed_now)
+        s.earlier.drop();
+    else
+        s.earlier.put_back();
+    release_signals(s);
+    const std::string scratch(align_folder);
+    if (signed_now && !s.steps.lies_inside(s.package, scratch) && !s.steps.lies_inside(s.output, scratch))
+        s.steps.remove_tree(scratch);
+}
+
+void lock_scratch_step(frame::plan& run, const std::string& output_path) {
     const std::string folder = output_folder(output_path, native_path_syntax());
-    run.step([folder, steps](const frame::line_statuses&) { lock_with_folder(folder, steps); });
+    run.step([folder](const frame::line_statuses&) { lock(folder.empty() ? std::vector<std::string>{"."}
+                                                                         : std::vector<std::string>{".", folder}); });
+}
+
+// The tools still run and report, as without the hint.
+void hint_missing_key(frame::plan& run, const signing_files& files) {
+    if (files.key_found) return;
+    const std::string hint = missing_key_line(installed_place());
+    run.step([hint](const frame::line_statuses&) { frame::write_error_line(hint); });
 }
 
 }  // namespace
 
-void lock_scratch(frame::plan& run, const std::string& output_path) {
-    lock_scratch_step(run, output_path, real_file_steps());
-}
+void lock_scratch(frame::plan& run, const std::string& output_path) { lock_scratch_step(run, output_path); }
 
 void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
                   const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from,
                   const file_steps& steps) {
-    const path_syntax syntax = native_path_syntax();
-    const std::string aligned = aligned_copy(package_path, syntax);
     const signing_files files = find_signing_files();
     const command_lines lines = signing_commands(package_path, output_path, files);
-    const std::string success_line = "\n" + package_path + " --签名成功! \n";
-    const std::string failure_line = "\n" + package_path + " --签名失败! \n";
-    const std::string folder = output_folder(output_path, syntax);
-    const std::vector<std::string> earlier_paths{output_path, output_path + ".idsig"};
     std::vector<std::size_t> sign_from = package_from;
     sign_from.insert(sign_from.end(), output_from.begin(), output_from.end());
-    auto held = std::make_shared<guard>(steps);
+    const auto state = std::make_shared<signing_state>(package_path, output_path, steps);
 
     run.write_line("\n开始签名\"" + package_path + "\"。");
-    lock_scratch_step(run, output_path, steps);
-    run.step(held->guarded([=](const frame::line_statuses&) {
-        held->begin();
-        steps.create_folder(std::string(align_folder));
-        if (!steps.path_exists(std::string(dist_folder))) steps.create_folder(std::string(dist_folder));
-        if (!folder.empty() && !steps.path_exists(folder)) steps.create_folder(folder);
-        lock_with_folder(folder, steps);
-        // Set aside before zipalign, which may write the output path itself when that is the
-        // aligned copy; the package stays where it is until zipalign has read it.
-        for (const std::string& path : earlier_paths)
-            if (!steps.same_file(path, package_path)) held->earlier.set_aside(path);
-        remove_leftover_copy(steps, aligned, package_path);
-    }));
-    // The tools still run and report, as without the hint.
-    if (!files.key_found) {
-        const std::string hint = missing_key_line(installed_place());
-        run.step([hint](const frame::line_statuses&) { frame::write_error_line(hint); });
-    }
-    const std::size_t align = run.run(lines.align, package_from);
+    lock_scratch_step(run, output_path);
+    run.step(guarded(state, prepare));
+    hint_missing_key(run, files);
+    state->align_line = run.run(lines.align, package_from);
     run.end_line();
-    run.step(held->guarded([=](const frame::line_statuses&) {
-        held->stop_if_signalled();
-        for (const std::string& path : earlier_paths)
-            if (steps.same_file(path, package_path)) held->earlier.set_aside(path);
-    }));
-    const std::size_t sign = run.run(lines.sign, sign_from);
-    run.step(held->guarded([=](const frame::line_statuses& statuses) {
-        held->stop_if_signalled();
-        // A file kept at the output path from before must not pass for a signing that failed,
-        // nor an unaligned package for a signed one.
-        const bool signed_now = statuses[align] == 0 && statuses[sign] == 0 && steps.path_exists(output_path);
-        frame::write("\n");
-        if (!signed_now) {
-            frame::write_line(failure_line);
-            held->earlier.put_back();
-        } else {
-            frame::write_line(success_line);
-            held->earlier.drop();
-        }
-        held->end();
-        // The user's own files may lie in align: the package, or the output itself.
-        const std::string scratch(align_folder);
-        if (signed_now && !steps.lies_inside(package_path, scratch) && !steps.lies_inside(output_path, scratch))
-            steps.remove_tree(scratch);
-    }));
+    run.step(guarded(state, set_aside_package));
+    state->sign_line = run.run(lines.sign, sign_from);
+    run.step(guarded(state, give_verdict));
 }
 
 }  // namespace signing

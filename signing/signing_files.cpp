@@ -3,7 +3,6 @@
 #include "frame/files.hpp"
 #include "frame/platform.hpp"
 #include "frame/quoting.hpp"
-#include "signing/signing.hpp"
 
 namespace signing {
 

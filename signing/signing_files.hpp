@@ -4,12 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "signing/path_syntax.hpp"
 
 // Where a signing run finds apksigner.jar and the test key pair: the current directory first,
 // and only where it lacks them, one more place that the installation gives.
 namespace signing {
-
-struct path_syntax;
 
 // The place after the current directory: on Windows the running program's folder; elsewhere
 // the system's apksigner.jar (fixed at configure time) and the configuration folder of the

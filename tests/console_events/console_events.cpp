@@ -1,5 +1,5 @@
-// Windows only: what the console control handler that the frame installs with its first tool
-// answers for each console event. Prints one line per event: "kept" when the frame's handler
+// Windows only: what the console control handlers that the frame installs with its first tool
+// and while a signing holds an earlier file aside answer for each console event. Prints one line per event: "kept" when the frame's handler
 // kept it, "passed on" when it went on to the handlers installed before the frame's, and in
 // the end to the system's default, which ends the process.
 //
@@ -62,5 +62,21 @@ int main() {
                   {CTRL_LOGOFF_EVENT, "CTRL_LOGOFF_EVENT"},
                   {CTRL_SHUTDOWN_EVENT, "CTRL_SHUTDOWN_EVENT"}};
     for (const auto& e : events) std::printf("%s %s\n", e.name, answer_to(deliver, e.event));
+    // While a signing holds an earlier file aside: the handler keeps the event from ending the
+    // process until the signing has let go, and the signing learns of it.
+    for (const auto& e : events) {
+        frame::platform::hold_signals();
+        arrived = -1;
+        passed_on = -1;
+        HANDLE thread = CreateThread(nullptr, 0, deliver, reinterpret_cast<void*>(static_cast<ULONG_PTR>(e.event)), 0,
+                                     nullptr);
+        const bool waited = WaitForSingleObject(thread, 300) == WAIT_TIMEOUT;
+        const int noted = frame::platform::held_signal();
+        const int given = frame::platform::release_signals();
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        std::printf("%s while held: %s, noted %d, given %d, then %s\n", e.name, waited ? "waits" : "does not wait",
+                    noted, given, passed_on == static_cast<LONG>(e.event) ? "passed on" : "kept");
+    }
     return 0;
 }

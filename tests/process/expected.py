@@ -12,7 +12,7 @@ def device_word(value):
     """A value as one word for the device's shell, as the programs put it into an adb shell line:
     single-quoted when it holds a character outside the safe set, else as typed."""
     safe = set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@%+=:,./_-")
-    if all(c in safe for c in value):
+    if value and all(c in safe for c in value):
         return value
     return "'" + value.replace("'", "'\\''") + "'"
 

@@ -3,6 +3,7 @@ the programs' names) through bash's own
 machinery: the file sourced, the function taken from `complete -p`, then called with the
 COMP_* variables bash sets, with a stand-in adb on PATH; COMPREPLY read back."""
 import os
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -13,6 +14,7 @@ from devicekit import DeviceProcessTest, emudevice
 from programs import NAMES
 from scratch import put
 from target import WINDOWS
+from terminal import Terminal
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMPLETION = os.path.join(os.environ.get("SUITE_BIN", ""), "..", "bash-completion", "android-console-suite")
@@ -23,6 +25,15 @@ PROGRAMS = NAMES
 ADB = r"""#!/bin/sh
 printf '%s\n' "$*" >>"$ADB_LOG"
 [ -z "$ADB_HANG" ] || sleep 30
+# A device's answers as the test wrote them, when it did (PATH holds no cat).
+if [ -n "$ADB_SAYS" ]; then
+    case "$*" in
+    devices) printf 'List of devices attached\n'; answer=devices ;;
+    *"shell ime list -s") answer=imes ;;
+    esac
+    while IFS= read -r line; do printf '%s\n' "$line"; done <"$ADB_SAYS/$answer"
+    exit 0
+fi
 case "$*" in
 devices) printf 'List of devices attached\nDEV01\tdevice\n127.0.0.1:41237\tdevice\nemulator-5554\toffline\nUNAUTH9\tunauthorized\n\n' ;;
 "shell ime list -s") printf 'com.default.ime/.Main\r\n' ;;
@@ -31,8 +42,9 @@ devices) printf 'List of devices attached\nDEV01\tdevice\n127.0.0.1:41237\tdevic
 *) echo "error: unknown command" >&2; exit 1 ;;
 esac
 """
-# Each program as a stand-in that only says it ran: completion must never start one.
-PROGRAM = "#!/bin/sh\nprintf '%s\\n' \"$0\" >>\"$RAN_LOG\"\n"
+# Each program as a stand-in that only says it ran: completion must never start one. On the
+# terminal it also writes its arguments, each ended by a NUL.
+PROGRAM = "#!/bin/sh\nprintf '%s\\n' \"$0\" >>\"$RAN_LOG\"\n[ -z \"$ARGS_LOG\" ] || printf '%s\\0' \"$@\" >>\"$ARGS_LOG\"\n"
 
 # Calls the completion function as bash does: $1 the command word, $2 the word completed,
 # $3 the word before it. compopt works only while bash completes, so it is recorded instead.
@@ -98,6 +110,10 @@ APKS = ["builds", "demo.apk", "my apps", "Other.APK"]
 DENSITIES = ["reset", "120", "160", "240", "320", "480", "640"]
 FILENAMES = "compopt -o filenames\n"
 DEVICES = ["devices"]
+# What a device may answer: text that the shell would run, glob or split.
+HOSTILE_SERIALS = ["$(touch${IFS}pwned)", "`touch pwned`", "x;touch pwned", "*", "my dev", "it's", 'a\\b"c']
+# The input methods that pass for component names: a '$' (an inner class) must not expand.
+HOSTILE_IMES = ["com.x/.Outer$Inner", "com.x/$HOME"]
 
 
 class Completion(unittest.TestCase):
@@ -128,7 +144,16 @@ class Completion(unittest.TestCase):
             for folder in (self.tools, self.no_adb):
                 os.symlink(shutil.which(tool), os.path.join(folder, tool))
 
-    def complete(self, line, adb="answers"):
+    def device_says(self, devices=(), imes=()):
+        """From now on the stand-in adb lists these serials (in state "device") and input methods."""
+        says = os.path.join(self.dir, "says")
+        os.makedirs(says, exist_ok=True)
+        for name, lines in (("devices", [serial + "\tdevice" for serial in devices]), ("imes", imes)):
+            with open(os.path.join(says, name), "w", encoding="utf-8") as f:
+                f.write("".join(line + "\n" for line in lines))
+        return says
+
+    def complete(self, line, adb="answers", says=None):
         """Completes `line` (the cursor at its end): the candidates, what went to the error
         stream, adb's argument lists, the programs run, and the seconds it took."""
         words = comp_words(line)
@@ -141,6 +166,8 @@ class Completion(unittest.TestCase):
                "CURRENT": current, "ADB_LOG": logs["adb"], "RAN_LOG": logs["ran"]}
         if adb == "hangs":
             env["ADB_HANG"] = "1"
+        if says:
+            env["ADB_SAYS"] = says
         start = time.monotonic()
         run = subprocess.run([shutil.which("bash"), "--norc", "--noprofile", "-c", DRIVER, "bash", *words],
                              cwd=self.work, env=env, capture_output=True, timeout=30)
@@ -224,6 +251,72 @@ class Completion(unittest.TestCase):
                     # each query is given about a second (the stand-in would take 30)
                     self.assertGreater(took, 0.9 * len(adb_runs))
                     self.assertLess(took, 1.5 * len(adb_runs) + 0.5)
+
+    def words_of(self, text):
+        """The words bash makes of text on a command line, in the work folder."""
+        run = subprocess.run([shutil.which("bash"), "--norc", "--noprofile", "-c",
+                              'eval "words=($1)" && printf "%s\\0" "${words[@]}"', "bash", text],
+                             cwd=self.work, env={"PATH": os.defpath}, capture_output=True, timeout=30)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return run.stdout.decode().split("\0")[:-1]
+
+    def test_what_a_device_says_is_inserted_as_data(self):
+        # line, the quote the line leaves open (which readline closes after the candidate),
+        # a device's answer, the word the program must get
+        cases = [(line, quote, kind, said)
+                 for line, quote in (("devprobe ", ""), ("devprobe '", "'"), ('devprobe "', '"'))
+                 for kind, said in [("serial", serial) for serial in HOSTILE_SERIALS]]
+        cases += [("keyswitch DEV01 ", "", "ime", ime) for ime in HOSTILE_IMES]
+        cases += [('keyswitch DEV01 "', '"', "ime", ime) for ime in HOSTILE_IMES]
+        for line, quote, kind, said in cases:
+            with self.subTest(line=line, said=said):
+                says = self.device_says(devices=[said] if kind == "serial" else ["DEV01"],
+                                        imes=[said] if kind == "ime" else [])
+                found, err, _, ran, _ = self.complete(line, says=says)
+                self.assertEqual((err, ran), ("", ""))
+                self.assertEqual(len(found), 1, found)
+                typed = line.split(" ", 1)[1] if kind == "serial" else line.split(" ", 2)[2]
+                self.assertEqual(self.words_of(typed + found[0] + quote), [said])
+                self.assertFalse(os.path.exists(os.path.join(self.work, "pwned")))
+
+    def test_input_methods_that_are_no_component_name_are_not_offered(self):
+        says = self.device_says(devices=["DEV01"], imes=["com.x/.A$(touch${IFS}pwned)", "com.x/.a b",
+                                                         "com.x/`id`", "com.x/.A;id", "com.x/*"])
+        self.assertEqual(self.complete("keyswitch DEV01 ", says=says)[0], [])
+
+    def test_tab_and_enter_on_a_terminal_run_nothing_a_device_said(self):
+        args_log = os.path.join(self.dir, "args.log")
+        env = {"PATH": self.tools, "HOME": self.dir, "LANG": "C.UTF-8", "TERM": "dumb", "PS1": "$ ",
+               "INPUTRC": "/dev/null", "HISTFILE": "/dev/null", "ADB_LOG": os.devnull, "RAN_LOG": os.devnull,
+               "ARGS_LOG": args_log, "ADB_SAYS": self.device_says()}
+        term = Terminal(self, [shutil.which("bash"), "--norc", "--noprofile", "-i"], env, cwd=self.work)
+        term.read_until("$ ")
+        term.type(f"source {shlex.quote(COMPLETION)}\n")
+        tries = [("devprobe ", [serial], [], [serial]) for serial in HOSTILE_SERIALS]
+        tries += [("keyswitch DEV01 ", ["DEV01"], [ime], ["DEV01", ime]) for ime in HOSTILE_IMES]
+        for typed, devices, imes, program_got in tries:
+            with self.subTest(typed=typed, devices=devices, imes=imes):
+                self.device_says(devices, imes)
+                open(args_log, "w").close()
+                shown = len(term.seen)
+                term.type(typed + "\t")
+                # the candidate is on the line once readline has put the blank after it
+                deadline = time.monotonic() + 10
+                while not term.seen[shown:].rstrip(b"\x07").endswith(b" ") or len(term.seen) - shown <= len(typed):
+                    self.assertLess(time.monotonic(), deadline, term.seen[shown:])
+                    term._read(0.1)
+                term.type("\n")
+                term.read_until("$ ")
+                while True:
+                    with open(args_log, encoding="utf-8") as f:
+                        got = f.read().split("\0")[:-1]
+                    if got or time.monotonic() > deadline:
+                        break
+                    time.sleep(0.01)
+                self.assertEqual(got, program_got, term.transcript())
+                self.assertFalse(os.path.exists(os.path.join(self.work, "pwned")))
+        term.type("exit\n")
+        self.assertEqual(term.finish(), 0)
 
 
 class CompletionOnTheDevice(DeviceProcessTest):

@@ -12,10 +12,12 @@ CASES = [
     ("scalewise", ["DEV01", "320; echo INJECTED"], ["wm", "density"], "320; echo INJECTED"),
     ("scalewise", ["DEV01", "$(reboot)"], ["wm", "density"], "$(reboot)"),
     ("scalewise", ["DEV01", "it's 2"], ["wm", "density"], "it's 2"),
+    ("scalewise", ["DEV01", ""], ["wm", "density"], ""),
     ("paneset", ["DEV01", "5 40", "9&60"], ["wm", "size"], "5 40x9&60"),
     ("paneset", ["DEV01", "540`id`", "960"], ["wm", "size"], "540`id`x960"),
     ("keyswitch", ["DEV01", "a.b/.S|reboot"], ["ime", "enable"], "a.b/.S|reboot"),
     ("keyswitch", ["DEV01", "中文>x"], ["ime", "enable"], "中文>x"),
+    ("keyswitch", ["DEV01", ""], ["ime", "enable"], ""),
 ]
 
 

@@ -28,7 +28,7 @@ class Scalewise(ProcessTest):
             ([" reset"], "adb shell wm density \"' reset'\"", None, " reset", False),
             (["DEV01"], "adb shell wm density DEV01", None, "DEV01", False),
             (["abc"], "adb shell wm density abc", None, "abc", False),
-            ([""], "adb shell wm density \"\"", None, "", False),
+            ([""], "adb shell wm density ''", None, "", False),
             (["DEV01", "320"], "adb -s DEV01 shell wm density 320", "DEV01", "320", False),
             (["DEV01", "reset"], "adb -s DEV01 shell wm density reset", "DEV01", "reset", True),
             (["DEV01", "RESET"], "adb -s DEV01 shell wm density RESET", "DEV01", "RESET", False),

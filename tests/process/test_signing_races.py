@@ -1,11 +1,15 @@
 """Two signings at once in one folder, or onto one output, with slowed stand-in tools: the
 second waits for the first and says so, nothing is lost or mixed, and each verdict is true."""
 import os
+import subprocess
 import threading
 import time
+import unittest
 
-from expected import VERDICTS
-from harness import SEP, WINDOWS
+from expected import OPEN, VERDICTS
+from harness import BIN, SEP, WINDOWS
+from wine import WINEPREFIX
+from scratch import put
 from signing_support import PLACEHOLDERS, SigningTest, tree_of
 
 WAIT = "等待同一文件夹中的另一个签名结束…\n"
@@ -25,8 +29,9 @@ class Run:
     """One run of a race: where it runs, the program and its arguments, its environment, and
     what its output must hold."""
 
-    def __init__(self, where, program, args, said, env=None):
+    def __init__(self, where, program, args, said, env=None, merge=False):
         self.where, self.program, self.args, self.said = where, program, [native(a) for a in args], said
+        self.merge = merge  # both streams as one
         self.env = {"STANDIN_SLEEP_MS": str(SLEEP_MS), "STANDIN_ADB_SHOWS_PACKAGE": "1", **(env or {})}
 
 
@@ -41,7 +46,11 @@ def installed(serial, content):
 FAILS = {"STANDIN_JAVA_FAIL": "1"}
 # The jar and the key pair in the two folders that a run starts in (SigningTest puts them in the
 # work folder itself).
-BESIDE = {f"{folder}/{name}": content for folder in "ab" for name, content in PLACEHOLDERS.items()}
+def beside(*folders):
+    return {f"{folder}/{name}": content for folder in folders for name, content in PLACEHOLDERS.items()}
+
+
+BESIDE = beside("a", "b")
 RACES = [
     # name, files before, the two runs, files after
     ("two failing runs on one output", {"bad.apk": b"not a package", **EARLIER},
@@ -105,3 +114,322 @@ class TwoRunsAtOnce(SigningTest):
                         self.assertEqual(waited, [False, True])
                     # No lock file, no copy set aside, nothing of the other run.
                     self.assertEqual(self.after(), after)
+
+
+class Started:
+    """A run of a staged race, on a thread of its own: its result once it has ended."""
+
+    def __init__(self, test, run, timeout):
+        self.run, self.result, self.error = run, None, None
+
+        def go():
+            try:
+                self.result = test.run_program(run.program, *run.args, env=run.env, where=run.where, timeout=timeout,
+                                               merge=run.merge)
+            except Exception as e:  # a run that never ends: a circle of waits
+                self.error = e
+
+        self.thread = threading.Thread(target=go)
+        self.thread.start()
+
+
+class StagedRace(SigningTest):
+    """Three runs or more, each started once the test's condition for it holds; every run must
+    end (a circle of waits would keep two of them waiting for ever), with a true verdict."""
+
+    ROUNDS = 2 if WINDOWS else 4
+    SLOW = {"STANDIN_SLEEP_MS": "400"}
+
+    def stage(self, *steps, timeout=40):
+        """steps: (run, start condition or seconds to wait before it). Returns the ended runs."""
+        started = []
+        for run, when in steps:
+            deadline = time.monotonic() + (when if isinstance(when, (int, float)) else 30)
+            while time.monotonic() < deadline and (isinstance(when, (int, float)) or not when()):
+                time.sleep(0.002)
+            if run:
+                started.append(Started(self, run, timeout))
+        for s in started:
+            s.thread.join()
+        for s in started:
+            self.assertIsNone(s.error, f"{s.run.program} {s.run.args} in {s.run.where} never ended")
+            shown = s.result.out + "\n-- error stream:\n" + s.result.err
+            self.assertEqual(s.result.status, 0, shown)
+            self.assertIn(s.run.said, s.result.out, shown)
+        return [s.result for s in started]
+
+    def slow(self, where, args, package="app.apk"):
+        return Run(where, "quillmark", args, signed(package), self.SLOW)
+
+    def is_folder(self, *parts):
+        return lambda: os.path.isdir(self.scratch.path(*parts))
+
+    def signed_into(self, content, *names):
+        return {name: content for name in names} | {name + ".idsig": b"v4" for name in names}
+
+    def folder_after(self, where):
+        """What the folder holds besides the jar and the key pair."""
+        return {k[len(where) + 1:]: v for k, v in self.after().items()
+                if k.startswith(where + "/") and k != where + "/" and PLACEHOLDERS.get(k[len(where) + 1:], b"") != v}
+
+
+class ALateLock(StagedRace):
+    def test_an_output_folder_made_while_the_run_waits(self):
+        # x's second run waits for x while "a" does not exist yet; "a" is then made, and a run in
+        # it wants x as well: the first of them to have x must not wait for "a" while holding it.
+        for round in range(self.ROUNDS):
+            with self.subTest(round=round), self.fresh_scratch(files={"x/app.apk": V1, **beside("x")}):
+                # A run that holds "a" the longest, so that the second run finds it busy once it
+                # has x: it waits a second time, and says so once.
+                slowest = Run("a", "quillmark", ["app.apk", "d.apk"], signed("app.apk"), {"STANDIN_SLEEP_MS": "1500"})
+                results = self.stage(
+                    (self.slow("x", ["app.apk", "c.apk"]), 0),
+                    (self.slow("x", ["app.apk", "../a/o.apk"]), self.is_folder("x", "align")),
+                    (None, 0.3),
+                    (slowest, self.make_a),
+                    (self.slow("a", ["app.apk", "../x/b.apk"]), self.is_folder("a", "align")),
+                )
+                self.assertEqual([r.err for r in results], ["", WAIT, "", WAIT])
+                self.assertEqual(self.folder_after("x"), {"app.apk": V1, "Dist/": None,
+                                                          **self.signed_into(V1, "c.apk"),
+                                                          **self.signed_into(V2, "b.apk")})
+                self.assertEqual(self.folder_after("a"), {"app.apk": V2, "Dist/": None,
+                                                          **self.signed_into(V2, "d.apk"),
+                                                          **self.signed_into(V1, "o.apk")})
+
+    def make_a(self):
+        put(self.scratch.path("a"), {"app.apk": V2, **PLACEHOLDERS})
+        return True
+
+    def test_an_output_folder_the_run_makes_is_locked(self):
+        # A run in "a" once the signing from x has made it: it waits, as in any folder that a
+        # signing writes into.
+        for round in range(self.ROUNDS):
+            with self.subTest(round=round), self.fresh_scratch(files={"x/app.apk": V1, **beside("x")}):
+                results = self.stage(
+                    (self.slow("x", ["app.apk", "../a/o.apk"]), 0),
+                    (self.slow("a", ["../x/app.apk", "p.apk"], "../x/app.apk"), self.a_made_and_furnished),
+                )
+                self.assertEqual([r.err for r in results], ["", WAIT])
+                self.assertEqual(self.folder_after("a"), {"Dist/": None, **self.signed_into(V1, "o.apk", "p.apk")})
+
+    def a_made_and_furnished(self):
+        if not os.path.isdir(self.scratch.path("a")):
+            return False
+        put(self.scratch.path("a"), PLACEHOLDERS)
+        return True
+
+
+class TwoBusyFolders(StagedRace):
+    def test_one_wait_line(self):
+        for round in range(self.ROUNDS):
+            with self.subTest(round=round), self.fresh_scratch(files={"x/app.apk": V1, "y/app.apk": V2,
+                                                                      **beside("x", "y")}):
+                results = self.stage(
+                    (self.slow("x", ["app.apk", "c.apk"]), 0),
+                    (self.slow("y", ["app.apk", "c.apk"]), 0),
+                    (self.slow("x", ["app.apk", "../y/o.apk"]), self.both_hold),
+                )
+                self.assertEqual([r.err for r in results], ["", "", WAIT])
+                self.assertEqual(self.folder_after("y"), {"app.apk": V2, "Dist/": None,
+                                                          **self.signed_into(V2, "c.apk"),
+                                                          **self.signed_into(V1, "o.apk")})
+
+    def both_hold(self):
+        return self.is_folder("x", "align")() and self.is_folder("y", "align")()
+
+
+class TheWaitLineInItsPlace(StagedRace):
+    def test_after_what_the_run_wrote_before(self):
+        # On one stream the wait line comes after quillpush's first line, which is open then.
+        first = Run(".", "quillpush", ["DEV01", "app.apk"], installed("DEV01", V1), self.SLOW)
+        second = Run(".", "quillpush", ["DEV02", "app.apk"], installed("DEV02", V1), merge=True)
+        for round in range(self.ROUNDS):
+            with self.subTest(round=round), self.fresh_scratch(files={"app.apk": V1}):
+                _, merged = self.stage((first, 0), (second, self.is_folder("align")))
+                self.assertTrue(merged.out.startswith(f'{OPEN}\n开始签名并安装"app.apk"到指定设备"DEV02"。{WAIT}'),
+                                merged.out)
+
+
+class OppositeRoles(StagedRace):
+    def race_in_opposite_roles(self, into_a):
+        """While a run holds "a", one run in "a" signs into x and one in x signs into "a", which
+        it names into_a: both wait, and whichever has "a" first must not hold the other's folder."""
+        for round in range(self.ROUNDS):
+            with self.subTest(round=round), self.fresh_scratch(files={"a/app.apk": V1, "x/app.apk": V2,
+                                                                      **beside("a", "x")}):
+                self.second_name()
+                results = self.stage(
+                    (self.slow("a", ["app.apk", "c.apk"]), 0),
+                    (self.slow("a", ["app.apk", "../x/o.apk"]), self.is_folder("a", "align")),
+                    (self.slow("x", ["app.apk", into_a + "/p.apk"]), 0.2),
+                )
+                self.assertEqual([r.err for r in results], ["", WAIT, WAIT])
+                self.assertEqual(self.folder_after("a"), {"app.apk": V1, "Dist/": None,
+                                                          **self.signed_into(V1, "c.apk"),
+                                                          **self.signed_into(V2, "p.apk")})
+                self.assertEqual(self.folder_after("x"), {"app.apk": V2, "Dist/": None,
+                                                          **self.signed_into(V1, "o.apk")})
+
+    def second_name(self):
+        """Gives "a" the second name of the test, in each fresh scratch."""
+
+    def test_one_name(self):
+        self.race_in_opposite_roles("../a")
+
+
+@unittest.skipIf(WINDOWS, "a bind mount is a Linux mount")
+class OppositeRolesUnderTwoNames(OppositeRoles):
+    """The same folder under a second name of the file system (mount --bind), which sorts
+    after x where its first sorts before."""
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("mount --bind needs root")
+        super().setUp()
+
+    def second_name(self):
+        second = self.scratch.path("zz")
+        os.mkdir(second)
+        subprocess.run(["mount", "--bind", self.scratch.path("a"), second], check=True)
+        self.addCleanup(subprocess.run, ["umount", second], check=False)
+
+    def test_one_name(self):
+        self.skipTest("OppositeRoles' own")
+
+    def test_a_bind_mount(self):
+        self.race_in_opposite_roles("../zz")
+
+
+@unittest.skipUnless(WINDOWS, "drive letters are Windows'")
+class OppositeRolesUnderASecondDrive(OppositeRoles):
+    """The work folder as drive Y: too, as subst or a mapped drive gives it, and "a" as Y:/A."""
+
+    def second_name(self):
+        drive = os.path.join(WINEPREFIX, "dosdevices", "y:")
+        if os.path.lexists(drive):
+            os.remove(drive)
+        os.symlink(self.scratch.work, drive)
+        self.addCleanup(lambda: os.path.lexists(drive) and os.remove(drive))
+
+    def test_one_name(self):
+        self.skipTest("OppositeRoles' own")
+
+    def test_a_second_drive_and_another_case(self):
+        self.race_in_opposite_roles("Y:/A")
+
+
+NOBODY = 65534
+
+
+@unittest.skipIf(WINDOWS, "POSIX folders: a path beyond PATH_MAX, a folder without read right")
+class EveryFolderLocked(SigningTest):
+    """Folders that a lock by path, or by an open folder, would miss: the second run still
+    waits, or is told in one line that it goes without the lock."""
+
+    def launch(self, args, env, deep=(), user=None):
+        """quillmark in the work folder, or in the folders deep below it (each entered in turn,
+        as no path to the last may be given), as user when one is given."""
+        def enter():
+            if user is not None:
+                os.setgroups([])
+                os.setgid(user)
+                os.setuid(user)
+            for name in deep:
+                os.chdir(name)
+        argv = [os.path.join(os.path.abspath(BIN), "quillmark"), *args]
+        return subprocess.Popen(argv, cwd=self.scratch.work, preexec_fn=enter, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env={**self.scratch.environment(), **env})
+
+    def two_runs(self, deep=(), user=None, env=None, started=None):
+        """Two runs in one folder, the second once the first has made its scratch there."""
+        env = env or {}
+        first = self.launch(["app.apk", "one.apk"], {"STANDIN_SLEEP_MS": "300", **env}, deep, user)
+        deadline = time.monotonic() + 30
+        while not started() and time.monotonic() < deadline and first.poll() is None:
+            time.sleep(0.002)
+        second = self.launch(["app.apk", "two.apk"], env, deep, user)
+        results = []
+        for proc in (first, second):
+            out, err = proc.communicate(b"\n", timeout=60)
+            results.append((proc.returncode, out.decode(), err.decode()))
+        return results
+
+    def test_a_current_folder_beyond_path_max(self):
+        deep = ["d" * 200] * 22
+        fd = os.open(self.scratch.work, os.O_RDONLY)
+        for name in deep:
+            os.mkdir(name, dir_fd=fd)
+            inner = os.open(name, os.O_RDONLY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+        self.addCleanup(os.close, fd)
+        for name, content in {"app.apk": V1, **PLACEHOLDERS}.items():
+            out = os.open(name, os.O_WRONLY | os.O_CREAT, dir_fd=fd)
+            os.write(out, content)
+            os.close(out)
+
+        def made_its_scratch():
+            try:
+                os.stat("align", dir_fd=fd)
+                return True
+            except FileNotFoundError:
+                return False
+
+        results = self.two_runs(deep, started=made_its_scratch)
+        self.assertEqual([(status, signed("app.apk") in out, err) for status, out, err in results],
+                         [(0, True, ""), (0, True, WAIT)], results)
+        for name in ("one.apk", "two.apk"):
+            got = os.open(name, os.O_RDONLY, dir_fd=fd)
+            self.assertEqual(os.read(got, 100), V1)
+            os.close(got)
+
+    def unreadable_folder(self):
+        """The folder w, which its user may enter and write in but not read, and the user that
+        runs there: this account, or an ordinary one where this is root (which reads anything)."""
+        user = NOBODY if os.geteuid() == 0 else None
+        put(self.scratch.path("w"), {"app.apk": V1, **PLACEHOLDERS})
+        runtime = os.path.join(self.scratch.dir, "run")
+        os.mkdir(runtime, 0o700)
+        if user is not None:
+            for folder in (self.scratch.dir, self.scratch.work, self.scratch.tools):
+                os.chmod(folder, 0o755)
+            for here, dirs, files in os.walk(self.scratch.path("w")):
+                for entry in [here] + [os.path.join(here, f) for f in files]:
+                    os.chown(entry, user, user)
+            os.chown(runtime, user, user)
+        os.chmod(self.scratch.path("w"), 0o333)
+        self.addCleanup(os.chmod, self.scratch.path("w"), 0o755)
+        return user, runtime
+
+    def where(self, name):
+        return os.path.join(self.scratch.work, "w", name)
+
+    def test_a_folder_without_read_right(self):
+        user, runtime = self.unreadable_folder()
+        results = self.two_runs(["w"], user, {"XDG_RUNTIME_DIR": runtime},
+                                started=lambda: os.path.isdir(self.where("align")))
+        self.assertEqual([(status, signed("app.apk") in out, err) for status, out, err in results],
+                         [(0, True, ""), (0, True, WAIT)], results)
+        for name in ("one.apk", "two.apk"):
+            with open(self.where(name), "rb") as f:
+                self.assertEqual(f.read(), V1)
+        # The lock file is in the user's runtime folder, none in the user's own.
+        self.assertEqual(len(os.listdir(os.path.join(runtime, "android-console-suite"))), 1)
+        os.chmod(self.scratch.path("w"), 0o755)
+        self.assertEqual(sorted(os.listdir(self.scratch.path("w"))),
+                         sorted(["app.apk", "one.apk", "one.apk.idsig", "two.apk", "two.apk.idsig", "Dist",
+                                 *PLACEHOLDERS]))
+
+    def test_without_a_folder_for_the_lock_the_run_says_so(self):
+        user, runtime = self.unreadable_folder()
+        shared = os.path.join(runtime, "android-console-suite")
+        os.mkdir(shared)
+        os.chmod(shared, 0o777)
+        if user is not None:
+            os.chown(shared, user, user)
+        proc = self.launch(["app.apk", "one.apk"], {"XDG_RUNTIME_DIR": runtime}, ["w"], user)
+        out, err = proc.communicate(b"\n", timeout=60)
+        self.assertEqual((proc.returncode, signed("app.apk") in out.decode()), (0, True), err.decode())
+        self.assertEqual(err.decode(), f'警告: 无法锁定文件夹"."("{shared}"不是只属于本用户的文件夹)，本次签名不带该文件夹的锁。\n')

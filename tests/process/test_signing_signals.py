@@ -3,16 +3,25 @@ closed early, and a caller that ignores SIGCHLD: nothing set aside stays aside, 
 is never false. And the folder's lock stays with the program, not with its tools."""
 import os
 import re
+import resource
 import select
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
-from expected import POSIX_PAUSE, VERDICTS
+from expected import OPEN, POSIX_PAUSE, VERDICTS, signing_start
 from harness import BIN, PAUSE, WINDOWS, put
+from processes import encode
 from signing_support import SigningTest, signing, transcript, tree
 
+# Those of the signals that end a program by default and that it can catch, besides SIGINT,
+# SIGHUP and SIGTERM, which every point is tried with; SIGXFSZ has a test of its own.
+OTHER_ENDING_SIGNALS = [getattr(signal, name) for name in (
+    "SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGPWR", "SIGIO", "SIGRTMIN",
+    "SIGRTMAX") if hasattr(signal, name)]
+IGNORED_AT_START = signal.SIGHUP
 PACKAGE = b"package of this build"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
 SIGNED = {"out.apk": PACKAGE, "out.apk.idsig": b"v4"}
@@ -44,11 +53,11 @@ def pending(pid, number):
 
 @unittest.skipIf(WINDOWS, "signals are POSIX's")
 class Signals(SigningTest):
-    def start(self, env=None, stdout=subprocess.PIPE, **popen):
+    def start(self, env=None, stdout=subprocess.PIPE, program=("quillmark", "demo.apk", "out.apk"), **popen):
         """quillmark in a session of its own, with an earlier output; its key for the closing
         pause comes with finish()."""
         put(self.scratch.work, {"demo.apk": PACKAGE, **EARLIER})
-        self.proc = subprocess.Popen([os.path.join(os.path.abspath(BIN), "quillmark"), "demo.apk", "out.apk"],
+        self.proc = subprocess.Popen([os.path.join(os.path.abspath(BIN), program[0]), *program[1:]],
                                      cwd=self.scratch.work, env={**self.scratch.environment(), **(env or {})},
                                      stdin=subprocess.PIPE, stdout=stdout, stderr=subprocess.PIPE,
                                      start_new_session=True, **popen)
@@ -113,28 +122,21 @@ class Signals(SigningTest):
         self.read_until(POSIX_PAUSE)
         os.kill(self.proc.pid, number)
 
-    def test_each_signal_at_each_point(self):
-        slow = {"STANDIN_SLEEP_MS": "300"}
-        points = [
-            # name, environment, sends the signal, signed after SIGINT (None: it ends the program
-            # there), signed after SIGHUP or SIGTERM
-            ("during zipalign", slow, self.during("zipalign"), False, False),
-            ("between the lines", {**slow, "STANDIN_FILLS_STDOUT": "zipalign"}, self.once_blocked_after("zipalign"),
-             True, False),
-            ("during java", slow, self.during("java"), False, False),
-            ("after java", {**slow, "STANDIN_FILLS_STDOUT": "java"}, self.once_blocked_after("java"), True, True),
-            ("at the pause", {}, self.at_the_pause, None, True),
-        ]
-        for name, env, send, on_interrupt, on_ending in points:
-            for number in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
-                with self.subTest(name, signal=number.name), self.fresh_scratch():
-                    self.start(env)
+    def check_signal_at_points(self, numbers, points, preexec_fn=None):
+        for name, env, send, in_tool, on_interrupt, on_ending in points:
+            for number in numbers:
+                with self.subTest(name, signal=signal.Signals(number).name), self.fresh_scratch():
+                    self.start(env, preexec_fn=preexec_fn)
                     send(number)
                     out, err = self.finish()
                     shown = out + "\n-- error stream:\n" + err
-                    ends = number != signal.SIGINT or on_interrupt is None
-                    signed = on_ending if ends else on_interrupt
-                    if ends:
+                    # SIGINT, and SIGQUIT while a tool runs (the interpreter ignores it then, as
+                    # system() does), are the tool's; a signal ignored at start stays ignored.
+                    goes_on = on_interrupt is not None and (
+                        number == signal.SIGINT or (number == signal.SIGQUIT and in_tool)
+                        or (preexec_fn is not None and number == IGNORED_AT_START))
+                    signed = on_interrupt if goes_on else on_ending
+                    if not goes_on:
                         # As the signal asks, once what was set aside is back; no verdict after it.
                         self.assertEqual(self.proc.returncode, -number, shown)
                         self.assertEqual(VERDICTS[True] in out, signed, shown)
@@ -146,6 +148,64 @@ class Signals(SigningTest):
                     files = tree(self.scratch.work)
                     self.assertEqual({k: files.get(k) for k in EARLIER}, SIGNED if signed else EARLIER, shown)
                     self.assertEqual(sorted(k for k in files if ".previous" in k), [], shown)
+
+    def points(self):
+        slow = {"STANDIN_SLEEP_MS": "300"}
+        return [
+            # name, environment, sends the signal, whether a tool runs then, signed after
+            # SIGINT (None: it ends the program there), signed after a signal that ends it
+            ("during zipalign", slow, self.during("zipalign"), True, False, False),
+            ("between the lines", {**slow, "STANDIN_FILLS_STDOUT": "zipalign"}, self.once_blocked_after("zipalign"),
+             False, True, False),
+            ("during java", slow, self.during("java"), True, False, False),
+            ("after java", {**slow, "STANDIN_FILLS_STDOUT": "java"}, self.once_blocked_after("java"), False, True, True),
+            ("at the pause", {}, self.at_the_pause, False, None, True),
+        ]
+
+    def test_each_signal_at_each_point(self):
+        self.check_signal_at_points((signal.SIGINT, signal.SIGHUP, signal.SIGTERM), self.points())
+
+    def test_every_signal_that_would_end_the_program(self):
+        # Where an earlier file is set aside, and at the pause, where it is not.
+        points = [p for p in self.points() if p[0] in ("between the lines", "during java", "at the pause")]
+        self.check_signal_at_points(OTHER_ENDING_SIGNALS, points)
+
+    def test_a_signal_ignored_at_start_stays_ignored(self):
+        # As under nohup: the run goes on to its end, the tools ignore it as well.
+        ignore = lambda: signal.signal(IGNORED_AT_START, signal.SIG_IGN)
+        points = [p for p in self.points() if p[0] in ("between the lines", "after java")]
+        self.check_signal_at_points((IGNORED_AT_START,), points, preexec_fn=ignore)
+
+    def test_a_file_too_large_for_the_limit(self):
+        # ulimit -f, with the output going to a file that the first line fills to the limit:
+        # every later write is refused with SIGXFSZ, each tool ends by it, and the program once
+        # the earlier file is back.
+        limit = 1 << 16
+        start = encode(OPEN + signing_start("demo.apk"))
+        with tempfile.TemporaryFile() as output:
+            output.write(b"." * (limit - len(start)))
+            output.flush()
+            lower = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            self.start(stdout=output, preexec_fn=lower)
+            _, err = self.finish()
+            output.seek(limit - len(start))
+            self.assertEqual(output.read(), start)
+        self.assertEqual(self.proc.returncode, -signal.SIGXFSZ, err)
+        files = tree(self.scratch.work)
+        self.assertEqual({k: files.get(k) for k in EARLIER}, EARLIER)
+        self.assertEqual(sorted(k for k in files if ".previous" in k), [])
+
+    def test_quillpush_puts_back_none_of_its_own_scratch(self):
+        # Its signed package and .idsig from a run that did not end are removed before it signs:
+        # a SIGTERM then brings neither back.
+        own = {"Dist/Signed.apk": b"left by a run that did not end", "Dist/Signed.apk.idsig": b"its v4 signature"}
+        for tool in ("zipalign", "java"):
+            with self.subTest(tool), self.fresh_scratch(files=own):
+                self.start({"STANDIN_SLEEP_MS": "300"}, program=("quillpush", "demo.apk"))
+                self.during(tool)(signal.SIGTERM)
+                out, err = self.finish()
+                self.assertEqual(self.proc.returncode, -signal.SIGTERM, out + err)
+                self.assertEqual([k for k in tree(self.scratch.work) if k.startswith("Dist/")], ["Dist/"])
 
     def test_a_closed_standard_output(self):
         # As `quillmark demo.apk out.apk | head -n 3` once head has gone. The program goes on;

@@ -228,6 +228,8 @@ TEST_F(Files, SameFileIsOneFileOnDiskOrOneResolvedPath) {
     make_file("other.apk");
     fs::create_hard_link("demo.apk", "hard.apk");
     fs::create_symlink("demo.apk", "link.apk");
+    fs::create_directory("apks");
+    fs::create_directory_symlink("apks", "to apks");
     const struct {
         std::string a, b;
         bool same;
@@ -238,7 +240,13 @@ TEST_F(Files, SameFileIsOneFileOnDiskOrOneResolvedPath) {
         {"link.apk", "demo.apk", true},
         {"demo.apk", "other.apk", false},
         {"demo.apk", "absent.apk", false},
-        // Nothing there: the resolved paths decide.
+        // Nothing there, in a folder that is: one name in one folder.
+        {"out.apk", "./out.apk", true},
+        {"apks/../out.apk", "out.apk", true},
+        {"to apks/out.apk", "apks/out.apk", true},
+        {"out.apk", "apks/out.apk", false},
+        {"out.apk", "out.apk.idsig", false},
+        // Nor the folder: the resolved paths decide.
         {"Dist/Signed.apk", "Dist//Signed.apk", true},
         {"apks/../Dist/Signed.apk", "Dist/Signed.apk", true},
         {"Dist/Signed.apk.idsig", "Dist/Signed.apk", false},

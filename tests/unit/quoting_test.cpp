@@ -195,7 +195,7 @@ TEST(DeviceShellWord, OrdinaryValuesStandAsTypedOthersAreSingleQuoted) {
         {"540x960", "540x960"},
         {"com.example.ime/.Service", "com.example.ime/.Service"},
         {"a@b%c+d=e:f,g.h/i_j-k", "a@b%c+d=e:f,g.h/i_j-k"},
-        {"", ""},
+        {"", "''"},
         {"320; echo INJECTED", "'320; echo INJECTED'"},
         {"$(reboot)", "'$(reboot)'"},
         {"it's", "'it'\\''s'"},

@@ -3,7 +3,8 @@
 #include <set>
 
 #include "code_pages.hpp"
-#include "signing/signing.hpp"
+#include "signing/command_lines.hpp"
+#include "signing/signing_files.hpp"
 
 using namespace test_support;
 

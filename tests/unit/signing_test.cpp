@@ -2,7 +2,8 @@
 
 #include "code_pages.hpp"
 #include "command_language_support.hpp"
-#include "signing/signing.hpp"
+#include "frame/quoting.hpp"
+#include "signing/command_lines.hpp"
 
 using namespace test_support;
 

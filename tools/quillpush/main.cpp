@@ -2,33 +2,32 @@
 // device or on the device with the given serial.
 #include <string>
 
-#include "frame/files.hpp"
 #include "frame/program.hpp"
 #include "generated/program_row.hpp"
 #include "install/install.hpp"
+#include "signing/file_steps.hpp"
 #include "signing/names.hpp"
 #include "signing/signing.hpp"
 
 namespace {
 
 const std::string signed_package = signing::signed_package();
+const signing::file_steps steps = signing::real_file_steps();
 
 // The signed package is quillpush's own scratch file, and apksigner writes its v4 signature
 // beside it. Removed before signing too, so that a failed signing cannot install an old one.
 void remove_signed_package(const frame::line_statuses&) {
-    frame::remove_file(signed_package);
-    frame::remove_file(signed_package + ".idsig");
+    steps.remove(signed_package);
+    steps.remove(signed_package + ".idsig");
 }
 
 // With an .idsig beside the package, current adb installs incrementally and returns before it
 // has read the whole file, which is removed right after the install.
-void remove_v4_signature(const frame::line_statuses&) {
-    frame::remove_file(signed_package + ".idsig");
-}
+void remove_v4_signature(const frame::line_statuses&) { steps.remove(signed_package + ".idsig"); }
 
 // Signing would remove the package before it is read, and the install would find it gone.
 void refuse_scratch_file(const std::string& package) {
-    if (frame::same_file(package, signed_package) || frame::same_file(package, signed_package + ".idsig"))
+    if (steps.same_file(package, signed_package) || steps.same_file(package, signed_package + ".idsig"))
         throw frame::value_error("错误: APK路径\"" + package +
                                  "\"是本程序自己的临时文件，签名前后都会被删除；没有运行任何命令。");
 }
@@ -39,7 +38,7 @@ void sign_into_scratch(frame::plan& run, const frame::form& form) {
     // Another run in this folder may be about to install the signed package.
     signing::lock_scratch(run, signed_package);
     run.step(remove_signed_package);
-    signing::sign_package(run, form.values[0], signed_package, {form.value_position(0)}, {});
+    signing::sign_package(run, form.values[0], signed_package, {form.value_position(0)}, {}, steps);
     run.step(remove_v4_signature);
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "frame/characters.hpp"
+#include "signing/path_syntax.hpp"
+#include "signing/signing_files.hpp"
+
+// The paths a signing run derives from its arguments, and the two command lines it runs.
+namespace signing {
+
+// What follows the last '\' or '/' (both on every platform: the package may be named the
+// Windows way), or without one the path less a leading drive prefix. Empty when the path
+// ends in a separator.
+std::string package_file_name(std::string_view package_path, frame::char_length_fn char_length);
+
+// The folder align joined with the package file name by the platform's separator.
+std::string aligned_copy(std::string_view package_path, const path_syntax& syntax);
+
+// The output path less its last component and the separators before it; a root such as
+// D:\ or / stays whole. Empty for a bare file name.
+std::string output_folder(std::string_view output_path, const path_syntax& syntax);
+
+// The aligned copy as both command lines carry it: in double quotes, with a backslash before
+// each backslash and quote, and carets when it holds '"', '%' or '!'.
+std::string quoted_form(std::string_view path, frame::char_length_fn char_length);
+
+std::string align_command(std::string_view package_path, std::string_view aligned,
+                          frame::char_length_fn char_length);
+std::string sign_command(std::string_view output_path, std::string_view aligned,
+                         frame::char_length_fn char_length, const signing_files& files = {});
+
+// The two command lines of a signing run, composed in this one place.
+struct command_lines {
+    std::string align;
+    std::string sign;
+};
+command_lines signing_commands(std::string_view package_path, std::string_view output_path,
+                               const signing_files& files = find_signing_files());
+
+}  // namespace signing
