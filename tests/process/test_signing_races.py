@@ -51,29 +51,12 @@ def beside(*folders):
 
 
 BESIDE = beside("a", "b")
-RACES = [
-    # name, files before, the two runs, files after
-    ("two failing runs on one output", {"bad.apk": b"not a package", **EARLIER},
-     [Run(".", "quillmark", ["bad.apk", "out.apk"], signed("bad.apk", False), FAILS)] * 2,
-     {"bad.apk": b"not a package", **EARLIER, "Dist/": None, "align/": None, "align/bad.apk": b"not a package"}),
-    ("two succeeding runs on one output", {"app.apk": V1, **EARLIER},
-     [Run(".", "quillmark", ["app.apk", "out.apk"], signed("app.apk"))] * 2,
-     {"app.apk": V1, "out.apk": V1, "out.apk.idsig": b"v4", "Dist/": None}),
-    ("one output from two folders", {"a/app.apk": V1, "b/app.apk": V1, "shared/out.apk": b"earlier", **BESIDE},
-     [Run(folder, "quillmark", ["app.apk", "../shared/out.apk"], signed("app.apk")) for folder in "ab"],
-     {**tree_of({"a/app.apk": V1, "b/app.apk": V1, "a/Dist/": None, "b/Dist/": None, **BESIDE}),
-      "shared/": None, "shared/out.apk": V1, "shared/out.apk.idsig": b"v4"}),
-    ("one file name from two folders", {"v1/app.apk": V1, "v2/app.apk": V2},
-     [Run(".", "quillmark", [f"v{n}/app.apk", f"out{n}.apk"], signed(f"v{n}/app.apk")) for n in (1, 2)],
-     {**tree_of({"v1/app.apk": V1, "v2/app.apk": V2}), "out1.apk": V1, "out1.apk.idsig": b"v4",
-      "out2.apk": V2, "out2.apk.idsig": b"v4", "Dist/": None}),
-    ("quillpush to two devices", {"v1/app.apk": V1, "v2/app.apk": V2},
-     [Run(".", "quillpush", [f"DEV0{n}", f"v{n}/app.apk"], installed(f"DEV0{n}", v)) for n, v in ((1, V1), (2, V2))],
-     {**tree_of({"v1/app.apk": V1, "v2/app.apk": V2}), "Dist/": None}),
-]
+class TwoRunsAtOnceTest(SigningTest):
+    """One race of two runs: the files before, the two runs, the files after. Each race is a
+    class of its own (a ctest entry of its own)."""
 
+    BEFORE, RUNS, AFTER = {}, [], {}
 
-class TwoRunsAtOnce(SigningTest):
     def race(self, first, second, start_second):
         """Runs first, then second once start_second() holds; both results."""
         results = [None, None]
@@ -92,28 +75,63 @@ class TwoRunsAtOnce(SigningTest):
         return results
 
     def test_nothing_is_lost_or_mixed(self):
-        for name, before, runs, after in RACES:
-            for round in range(ROUNDS + 1):
-                with self.subTest(name, round=round), self.fresh_scratch(files=before):
-                    if round == 0:
-                        # Once the first has made its scratch it holds the folder: the second waits.
-                        align = self.scratch.path(runs[0].where, "align")
-                        results = self.race(*runs, lambda: os.path.isdir(align))
-                    else:
-                        # The second starts at any point of the first, from before it to its end.
-                        start = time.monotonic() + (round - 1) * 5 * SLEEP_MS / 1000 / ROUNDS
-                        results = self.race(*runs, lambda: time.monotonic() >= start)
-                    for run, result in zip(runs, results):
-                        shown = result.out + result.err
-                        self.assertEqual(result.status, 0, shown)
-                        self.assertIn(run.said, result.out, result.err)
-                        self.assertIn(result.err, ("", WAIT))
-                    waited = [result.err == WAIT for result in results]
-                    self.assertNotEqual(waited, [True, True])
-                    if round == 0:
-                        self.assertEqual(waited, [False, True])
-                    # No lock file, no copy set aside, nothing of the other run.
-                    self.assertEqual(self.after(), after)
+        runs = self.RUNS
+        if not runs:
+            self.skipTest("the base of the races")
+        for round in range(ROUNDS + 1):
+            with self.subTest(round=round), self.fresh_scratch(files=self.BEFORE):
+                if round == 0:
+                    # Once the first has made its scratch it holds the folder: the second waits.
+                    align = self.scratch.path(runs[0].where, "align")
+                    results = self.race(*runs, lambda: os.path.isdir(align))
+                else:
+                    # The second starts at any point of the first, from before it to its end.
+                    start = time.monotonic() + (round - 1) * 5 * SLEEP_MS / 1000 / ROUNDS
+                    results = self.race(*runs, lambda: time.monotonic() >= start)
+                for run, result in zip(runs, results):
+                    shown = result.out + result.err
+                    self.assertEqual(result.status, 0, shown)
+                    self.assertIn(run.said, result.out, result.err)
+                    self.assertIn(result.err, ("", WAIT))
+                waited = [result.err == WAIT for result in results]
+                self.assertNotEqual(waited, [True, True])
+                if round == 0:
+                    self.assertEqual(waited, [False, True])
+                # No lock file, no copy set aside, nothing of the other run.
+                self.assertEqual(self.after(), self.AFTER)
+
+
+class TwoFailingRunsOnOneOutput(TwoRunsAtOnceTest):
+    BEFORE = {"bad.apk": b"not a package", **EARLIER}
+    RUNS = [Run(".", "quillmark", ["bad.apk", "out.apk"], signed("bad.apk", False), FAILS)] * 2
+    AFTER = {"bad.apk": b"not a package", **EARLIER, "Dist/": None, "align/": None, "align/bad.apk": b"not a package"}
+
+
+class TwoSucceedingRunsOnOneOutput(TwoRunsAtOnceTest):
+    BEFORE = {"app.apk": V1, **EARLIER}
+    RUNS = [Run(".", "quillmark", ["app.apk", "out.apk"], signed("app.apk"))] * 2
+    AFTER = {"app.apk": V1, "out.apk": V1, "out.apk.idsig": b"v4", "Dist/": None}
+
+
+class OneOutputFromTwoFolders(TwoRunsAtOnceTest):
+    BEFORE = {"a/app.apk": V1, "b/app.apk": V1, "shared/out.apk": b"earlier", **BESIDE}
+    RUNS = [Run(folder, "quillmark", ["app.apk", "../shared/out.apk"], signed("app.apk")) for folder in "ab"]
+    AFTER = {**tree_of({"a/app.apk": V1, "b/app.apk": V1, "a/Dist/": None, "b/Dist/": None, **BESIDE}),
+             "shared/": None, "shared/out.apk": V1, "shared/out.apk.idsig": b"v4"}
+
+
+class OneFileNameFromTwoFolders(TwoRunsAtOnceTest):
+    BEFORE = {"v1/app.apk": V1, "v2/app.apk": V2}
+    RUNS = [Run(".", "quillmark", [f"v{n}/app.apk", f"out{n}.apk"], signed(f"v{n}/app.apk")) for n in (1, 2)]
+    AFTER = {**tree_of({"v1/app.apk": V1, "v2/app.apk": V2}), "out1.apk": V1, "out1.apk.idsig": b"v4",
+             "out2.apk": V2, "out2.apk.idsig": b"v4", "Dist/": None}
+
+
+class QuillpushToTwoDevices(TwoRunsAtOnceTest):
+    BEFORE = {"v1/app.apk": V1, "v2/app.apk": V2}
+    RUNS = [Run(".", "quillpush", [f"DEV0{n}", f"v{n}/app.apk"], installed(f"DEV0{n}", v))
+            for n, v in ((1, V1), (2, V2))]
+    AFTER = {**tree_of({"v1/app.apk": V1, "v2/app.apk": V2}), "Dist/": None}
 
 
 class Started:
@@ -133,7 +151,7 @@ class Started:
         self.thread.start()
 
 
-class StagedRace(SigningTest):
+class StagedRaceTest(SigningTest):
     """Three runs or more, each started once the test's condition for it holds; every run must
     end (a circle of waits would keep two of them waiting for ever), with a true verdict."""
 
@@ -173,7 +191,7 @@ class StagedRace(SigningTest):
                 if k.startswith(where + "/") and k != where + "/" and PLACEHOLDERS.get(k[len(where) + 1:], b"") != v}
 
 
-class ALateLock(StagedRace):
+class ALateLock(StagedRaceTest):
     def test_an_output_folder_made_while_the_run_waits(self):
         # x's second run waits for x while "a" does not exist yet; "a" is then made, and a run in
         # it wants x as well: the first of them to have x must not wait for "a" while holding it.
@@ -220,7 +238,7 @@ class ALateLock(StagedRace):
         return True
 
 
-class TwoBusyFolders(StagedRace):
+class TwoBusyFolders(StagedRaceTest):
     def test_one_wait_line(self):
         for round in range(self.ROUNDS):
             with self.subTest(round=round), self.fresh_scratch(files={"x/app.apk": V1, "y/app.apk": V2,
@@ -239,7 +257,7 @@ class TwoBusyFolders(StagedRace):
         return self.is_folder("x", "align")() and self.is_folder("y", "align")()
 
 
-class TheWaitLineInItsPlace(StagedRace):
+class TheWaitLineInItsPlace(StagedRaceTest):
     def test_after_what_the_run_wrote_before(self):
         # On one stream the wait line comes after quillpush's first line, which is open then.
         first = Run(".", "quillpush", ["DEV01", "app.apk"], installed("DEV01", V1), self.SLOW)
@@ -251,7 +269,7 @@ class TheWaitLineInItsPlace(StagedRace):
                                 merged.out)
 
 
-class OppositeRoles(StagedRace):
+class OppositeRoles(StagedRaceTest):
     def race_in_opposite_roles(self, into_a):
         """While a run holds "a", one run in "a" signs into x and one in x signs into "a", which
         it names into_a: both wait, and whichever has "a" first must not hold the other's folder."""
