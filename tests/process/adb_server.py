@@ -33,9 +33,16 @@ class RealAdbServer:
         self.env = {"ANDROID_ADB_SERVER_PORT": str(self.port), "HOME": home, "TMPDIR": home}
 
     def __enter__(self):
-        subprocess.run([self.adb, "start-server"], env={**os.environ, **self.env},
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
-        return self
+        # The free port can be taken by another test between free_port() and the server's bind;
+        # then the server fails to start, and another port is tried.
+        for attempt in range(5):
+            started = subprocess.run([self.adb, "start-server"], env={**os.environ, **self.env},
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+            if started.returncode == 0:
+                return self
+            self.port = free_port()
+            self.env["ANDROID_ADB_SERVER_PORT"] = str(self.port)
+        raise AssertionError("adb start-server failed on five ports: " + started.stderr.decode(errors="replace"))
 
     def __exit__(self, *exc):
         subprocess.run([self.adb, "kill-server"], env={**os.environ, **self.env},
