@@ -19,26 +19,34 @@ def transcript(serial=None, adb_runs=True):
     return devprobe_report(serial, answers) + PAUSE
 
 
-class Devprobe(ProcessTest):
-    def test_forms_and_values(self):
-        cases = [
-            # arguments, serial that reaches adb (None: default form), adb status
-            ([], None, "0"),
-            (["DEV01"], "DEV01", "0"),
-            (["DEV01", "surplus", "more"], "DEV01", "0"),
-            (["emulator-5554", "line\nbreak"], "emulator-5554", "0"),
-            ([""], "", "0"),
-            (["my dev"], "my dev", "0"),
-            (["a&b"], "a&b", "0"),
-            (["say \"hi\" 100%!"], "say \"hi\" 100%!", "0"),
-            (["dir\\"], "dir\\", "0"),
-            ([], None, "1"),
-            (["DEV01"], "DEV01", "255"),
-        ]
-        for args, serial, adb_status in cases:
-            with self.subTest(args=args, adb_status=adb_status):
-                run = self.run_program("devprobe", *args, env={"STANDIN_ADB_STATUS": adb_status})
-                self.assertRun(run, transcript(serial))
+class DevprobeTest(ProcessTest):
+    def assertReports(self, cases):
+        for args, serial in cases:
+            with self.subTest(args=args):
+                self.assertRun(self.run_program("devprobe", *args), transcript(serial))
+
+
+class Devprobe(DevprobeTest):
+    def test_forms(self):
+        self.assertReports([
+            # arguments, serial that reaches adb (None: default form)
+            ([], None),
+            (["DEV01"], "DEV01"),
+            (["DEV01", "surplus", "more"], "DEV01"),
+            (["emulator-5554", "line\nbreak"], "emulator-5554"),
+        ])
+
+
+class DevprobeSerials(DevprobeTest):
+    def test_any_serial_reaches_every_query_as_typed(self):
+        self.assertReports([
+            ([""], ""),
+            (["my dev"], "my dev"),
+            (["a&b"], "a&b"),
+            (["say \"hi\" 100%!"], "say \"hi\" 100%!"),
+            (["dir\\"], "dir\\"),
+        ])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -96,11 +96,13 @@ class LineBreaks(EveryProgramTest):
 
 class AdbStatus(EveryProgramTest):
     def test_a_failing_adb_changes_nothing(self):
-        for program, _, args in self.forms():
-            with self.subTest(program=program.name, args=args):
+        for program, module, args in self.forms():
+            # one status of a failed command and adb's own for no device, a form each
+            status = "1" if args == module.FORMS[0] else "255"
+            with self.subTest(program=program.name, args=args, status=status):
                 run = self.run_program(program.name, *args)
                 if any(tool == "adb" for tool, _ in tool_runs(run.out)):
-                    failed = self.run_program(program.name, *args, env={"STANDIN_ADB_STATUS": "255"})
+                    failed = self.run_program(program.name, *args, env={"STANDIN_ADB_STATUS": status})
                     self.assertEqual((failed.out, failed.err, failed.status), (run.out, run.err, run.status))
 
 
