@@ -35,6 +35,11 @@ if(NOT WIN32)
   set(SUITE_COMPLETIONS ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   # The key-making script's folder (below).
   set(SUITE_SHARE_DIR share/android-console-suite)
+  # The jar's path as the man pages show it: one quoted roff argument, as it is whatever it holds.
+  string(REPLACE "\\" "\\e" SUITE_APKSIGNER_JAR_ROFF "${SUITE_APKSIGNER_JAR}")
+  string(REPLACE "-" "\\-" SUITE_APKSIGNER_JAR_ROFF "${SUITE_APKSIGNER_JAR_ROFF}")
+  string(REPLACE " " "\\ " SUITE_APKSIGNER_JAR_ROFF "${SUITE_APKSIGNER_JAR_ROFF}")
+  string(REPLACE "\"" "\"\"" SUITE_APKSIGNER_JAR_ROFF "${SUITE_APKSIGNER_JAR_ROFF}")
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/bash-completion)
 
   # The programs' rule for their test-key folder, as a build-tree program that the install
@@ -86,11 +91,6 @@ function(suite_release_tool name job)
     list(TRANSFORM others PREPEND ".BR ")
     list(TRANSFORM others APPEND " (1)")
     list(JOIN others ",\n" SUITE_SEE_ALSO)
-    # The jar's path as one quoted roff argument, shown as it is whatever it holds.
-    string(REPLACE "\\" "\\e" SUITE_APKSIGNER_JAR "${SUITE_APKSIGNER_JAR}")
-    string(REPLACE "-" "\\-" SUITE_APKSIGNER_JAR "${SUITE_APKSIGNER_JAR}")
-    string(REPLACE " " "\\ " SUITE_APKSIGNER_JAR "${SUITE_APKSIGNER_JAR}")
-    string(REPLACE "\"" "\"\"" SUITE_APKSIGNER_JAR "${SUITE_APKSIGNER_JAR}")
     configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${name}.1 ${PROJECT_BINARY_DIR}/man/${name}.1 @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/man/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     file(CREATE_LINK android-console-suite ${PROJECT_BINARY_DIR}/bash-completion/${name} SYMBOLIC)

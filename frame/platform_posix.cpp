@@ -119,13 +119,11 @@ void end_by_signal(int signal_number) {
     std::_Exit(128 + signal_number);
 }
 
-std::optional<file_identity> identity_of(const std::filesystem::path& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return std::nullopt;
-    return file_identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
 namespace {
+
+file_identity identity_from(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 // This user's own folder for lock files: in $XDG_RUNTIME_DIR, else /tmp/android-console-suite-<uid>;
 // used only when it is a folder (not a link) of this user that no one else may enter.
@@ -149,12 +147,18 @@ std::string runtime_folder(std::string& why) {
 
 }  // namespace
 
+std::optional<file_identity> identity_of(const std::filesystem::path& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return identity_from(st);
+}
+
 // The descriptor stays open until the process ends; close-on-exec keeps it from the tools.
 lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::string& why) {
     struct stat st;
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0 && fstat(fd, &st) == 0) {
-        lock = {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}, fd};
+        lock = {identity_from(st), fd};
         return lock_opening::opened;
     }
     if (fd >= 0) close(fd);
@@ -172,7 +176,7 @@ lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::s
         why = "\"" + folder + name + "\": " + std::strerror(errno);
         return lock_opening::refused;
     }
-    lock = {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}, fd};
+    lock = {identity_from(st), fd};
     return lock_opening::opened;
 }
 

@@ -232,47 +232,47 @@ void end_by_signal(int signal_number) {
 
 namespace {
 
-// What the handle is open on: its volume's serial number and its file index.
-file_identity identity_by_handle(HANDLE handle, bool& folder) {
+// What the path names, asked through a handle opened only for that (no right to read it is
+// needed, nor kept from anyone): its volume's serial number and its file index, and whether
+// it is a folder. Empty, with the system's error, when it cannot be opened.
+std::optional<file_identity> ask(const std::filesystem::path& path, bool& folder, DWORD& error) {
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return std::nullopt;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
     folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return {info.dwVolumeSerialNumber, static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
-}
-
-// Opened only to be asked what it is: no right to read it is needed, nor kept from anyone.
-HANDLE open_to_ask(const std::filesystem::path& path) {
-    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return file_identity{info.dwVolumeSerialNumber,
+                         static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
 }
 
 }  // namespace
 
 std::optional<file_identity> identity_of(const std::filesystem::path& path) {
-    HANDLE handle = open_to_ask(path);
-    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     bool folder = false;
-    const file_identity id = identity_by_handle(handle, folder);
-    CloseHandle(handle);
-    return id;
+    DWORD error = 0;
+    return ask(path, folder, error);
 }
 
 // A mutex named for the folder's identity, so that every spelling of it (case, 8.3 names, a
 // second drive letter, links) meets in one. The handle is not inherited and is closed, the
 // mutex abandoned, when the process ends.
 lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::string& why) {
-    HANDLE handle = open_to_ask(file_path(path));
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
+    bool folder = false;
+    DWORD error = 0;
+    const std::optional<file_identity> found = ask(file_path(path), folder, error);
+    if (!found) {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return lock_opening::absent;
         why = error_message(std::error_code(static_cast<int>(error), std::system_category()));
         return lock_opening::refused;
     }
-    bool folder = false;
-    const file_identity id = identity_by_handle(handle, folder);
-    CloseHandle(handle);
     if (!folder) return lock_opening::absent;
+    const file_identity id = *found;
     wchar_t name[80];
     swprintf(name, 80, L"Local\\android-console-suite-%08llx-%016llx", static_cast<unsigned long long>(id.volume),
              static_cast<unsigned long long>(id.index));

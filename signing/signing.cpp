@@ -135,12 +135,6 @@ void give_verdict(signing_state& s, const frame::line_statuses& statuses) {
         s.steps.remove_tree(scratch);
 }
 
-void lock_scratch_step(frame::plan& run, const std::string& output_path) {
-    const std::string folder = output_folder(output_path, native_path_syntax());
-    run.step([folder](const frame::line_statuses&) { lock(folder.empty() ? std::vector<std::string>{"."}
-                                                                         : std::vector<std::string>{".", folder}); });
-}
-
 // The tools still run and report, as without the hint.
 void hint_missing_key(frame::plan& run, const signing_files& files) {
     if (files.key_found) return;
@@ -150,7 +144,11 @@ void hint_missing_key(frame::plan& run, const signing_files& files) {
 
 }  // namespace
 
-void lock_scratch(frame::plan& run, const std::string& output_path) { lock_scratch_step(run, output_path); }
+void lock_scratch(frame::plan& run, const std::string& output_path) {
+    const std::string folder = output_folder(output_path, native_path_syntax());
+    run.step([folder](const frame::line_statuses&) { lock(folder.empty() ? std::vector<std::string>{"."}
+                                                                         : std::vector<std::string>{".", folder}); });
+}
 
 void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
                   const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from,
@@ -162,7 +160,7 @@ void sign_package(frame::plan& run, const std::string& package_path, const std::
     const auto state = std::make_shared<signing_state>(package_path, output_path, steps);
 
     run.write_line("\n开始签名\"" + package_path + "\"。");
-    lock_scratch_step(run, output_path);
+    lock_scratch(run, output_path);
     run.step(guarded(state, prepare));
     hint_missing_key(run, files);
     state->align_line = run.run(lines.align, package_from);

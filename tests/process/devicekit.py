@@ -168,15 +168,15 @@ def signed(key_folder, packages, *switches):
 SIGNER = emudevice.ClassArchive()  # the tests' own signings start as the device's verifications do
 
 
-def signing_tools_missing():
-    """The first tool or file that signing needs and this machine lacks, or None."""
+def skip_without_signing_tools():
+    """Skips (raises SkipTest) naming the first tool or file that signing needs and this
+    machine lacks."""
     for tool in ("aapt", "zipalign", "java", "openssl"):
         if shutil.which(tool) is None:
-            return tool
+            raise unittest.SkipTest("not installed: " + tool)
     for path in (FRAMEWORK_RES, APKSIGNER_JAR):
         if not os.path.exists(path):
-            return path
-    return None
+            raise unittest.SkipTest("not installed: " + path)
 
 
 def pushing(local):
@@ -194,9 +194,7 @@ class InstallOnTheDevice(DeviceProcessTest):
     def setUpClass(cls):
         cls.material = None
         skip_unless_ready()
-        missing = signing_tools_missing()
-        if missing:
-            raise unittest.SkipTest("not installed: " + missing)
+        skip_without_signing_tools()
         cls.material = SigningMaterial()
         # signing is deterministic: the same key and package give the same bytes
         cls.signed = sign_apk(cls.material.dir, cls.material.sample,

@@ -14,7 +14,7 @@ import zipfile
 
 import zipkit
 from devicekit import (NATIVE_LIBRARY, NATIVE_PACKAGE, InstallOnTheDevice, compiled, emudevice, manifest_xml,
-                       native_package, pushed, pushing, sign_apk, signed, signing_tools_missing, skip_unless_posix)
+                       native_package, pushed, pushing, sign_apk, signed, skip_without_signing_tools, skip_unless_posix)
 from expected import CLOSE, OPEN, cargodrop_message
 from signing_support import APKSIGNER_JAR, REPO, SigningMaterial, certificate_digest
 from target import PAUSE
@@ -65,9 +65,7 @@ class JudgedPackages(unittest.TestCase):
     def setUpClass(cls):
         cls.keys = []
         skip_unless_posix()
-        missing = signing_tools_missing()
-        if missing:
-            raise unittest.SkipTest("not installed: " + missing)
+        skip_without_signing_tools()
         cls.keys = [SigningMaterial(), SigningMaterial()]
         cls.digests = [key.certificate_digest for key in cls.keys]
 

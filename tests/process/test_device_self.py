@@ -9,7 +9,7 @@ import time
 import unittest
 
 import zipkit
-from devicekit import (DeviceProcessTest, compiled, emudevice, manifest_xml, signed, signing_tools_missing,
+from devicekit import (DeviceProcessTest, compiled, emudevice, manifest_xml, signed, skip_without_signing_tools,
                        skip_unless_posix, skip_unless_ready)
 from signing_support import SigningMaterial
 from terminal import Terminal
@@ -284,9 +284,7 @@ class PackagesThroughRealAdb(PlainAdb):
     def setUpClass(cls):
         cls.key = None
         skip_unless_ready()
-        missing = signing_tools_missing()
-        if missing:
-            raise unittest.SkipTest("not installed: " + missing)
+        skip_without_signing_tools()
         cls.key = SigningMaterial()
 
     @classmethod
