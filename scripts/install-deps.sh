@@ -73,8 +73,7 @@ if [ ${#windows_missing[@]} -gt 0 ]; then
         echo "install-deps: the Windows tools could not be installed; Windows tests will be skipped" >&2
 fi
 
-if [ ${#windows[@]} -gt 0 ] && [ -x /usr/sbin/locale-gen ] &&
-    ! locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'; then
+if [ $zh_missing = 1 ] && [ -x /usr/sbin/locale-gen ]; then
     if [ -f /etc/locale.gen ]; then
         "${SUDO[@]}" sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
         grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | "${SUDO[@]}" tee -a /etc/locale.gen >/dev/null

@@ -456,10 +456,10 @@ def judge(data, sdk):
     levels = {key: value for key, value in re.findall(r"^(sdkVersion|targetSdkVersion):'([^']*)'$", badging, re.M)}
     min_sdk = sdk_level(levels.get("sdkVersion"), 1)
     target_sdk = sdk_level(levels.get("targetSdkVersion"), min_sdk)
+    mapped = not extracts_native_libs(xmltree)
     for entry, stored, start in layout:
-        if entry.startswith("lib/") and entry.endswith(".so") and not extracts_native_libs(xmltree):
-            if not stored or start % PAGE_SIZE:
-                return FAILED_NATIVE_LIBRARIES
+        if mapped and entry.startswith("lib/") and entry.endswith(".so") and (not stored or start % PAGE_SIZE):
+            return FAILED_NATIVE_LIBRARIES
     for entry, stored, start in layout:
         if entry == "resources.arsc" and target_sdk >= 30 and (not stored or start % 4):
             return FAILED_RESOURCES_ARSC
