@@ -57,7 +57,7 @@ CHECKED = "org.example.check"
 LIBRARY = b"\x7fELF" + bytes(range(256)) * 8
 
 
-class JudgedPackages(unittest.TestCase):
+class JudgedPackagesTest(unittest.TestCase):
     """pm install on a device of its own per case, with real packages: manifests and a resource
     table compiled by aapt, laid out as each case wants, signed by apksigner with fresh keys."""
 
@@ -97,7 +97,7 @@ class JudgedPackages(unittest.TestCase):
         return compiled(manifest_xml(target_sdk=30) if text is None else text)[0]
 
 
-class PackageCheck(JudgedPackages):
+class PackageCheck(JudgedPackagesTest):
 
     def test_only_a_whole_signed_zip_is_accepted(self):
         sample = self.keys[0].sample
@@ -218,7 +218,7 @@ class PackageCheck(JudgedPackages):
         return records
 
 
-class PhoneCheck(JudgedPackages):
+class PhoneCheck(JudgedPackagesTest):
     """What a phone reads in a package that verifies: its manifest's SDK levels and
     extractNativeLibs, each entry's layout, its signer."""
 

@@ -163,7 +163,7 @@ class DeviceWire(unittest.TestCase):
             socket.create_connection(("127.0.0.1", device.port), timeout=2).close()
 
 
-class PlainAdb(DeviceProcessTest):
+class PlainAdbTest(DeviceProcessTest):
     """Plain adb, no program of the suite: the device as adb itself sees it."""
 
     def setUp(self):
@@ -175,7 +175,7 @@ class PlainAdb(DeviceProcessTest):
         return self.adb("-s", self.serial, "shell", *args)
 
 
-class DeviceThroughRealAdb(PlainAdb):
+class DeviceThroughRealAdb(PlainAdbTest):
 
     def test_the_server_sees_the_banner(self):
         listing = self.adb("devices", "-l").stdout.decode()
@@ -279,7 +279,7 @@ class DeviceThroughRealAdb(PlainAdb):
         self.assertEqual(self.state.snapshot()["connections"], 2)
 
 
-class PackagesThroughRealAdb(PlainAdb):
+class PackagesThroughRealAdb(PlainAdbTest):
     @classmethod
     def setUpClass(cls):
         cls.key = None

@@ -37,7 +37,7 @@ def rows_of(text):
     return trimmed(text.split("\n"))
 
 
-class OnTerminal(ProcessTest):
+class OnTerminalTest(ProcessTest):
     def setUp(self):
         if Screen is None:
             self.skipTest("no terminal emulator: python3-pyte is missing (scripts/install-deps.sh installs it)")
@@ -47,7 +47,7 @@ class OnTerminal(ProcessTest):
 
 
 @unittest.skipUnless(WINDOWS, "Wine's console on a pseudo-terminal: the Windows run has these cases")
-class WindowsConsole(OnTerminal):
+class WindowsConsole(OnTerminalTest):
     """Wine with the Chinese locale: ANSI code page 936, and a terminal that receives UTF-8."""
 
     def setUp(self):
@@ -105,7 +105,7 @@ RAW_THEN_KILLED = "#!/bin/sh\nstty raw -echo\nkill -KILL $$\n"
 
 
 @unittest.skipIf(WINDOWS, "the terminal mode of a POSIX terminal: the Linux run has this case")
-class TerminalMode(OnTerminal):
+class TerminalMode(OnTerminalTest):
     def test_a_tool_killed_in_raw_mode_leaves_the_terminal_as_it_was(self):
         adb = os.path.join(self.scratch.tools, "adb")
         os.remove(adb)
