@@ -3,13 +3,19 @@ import subprocess
 import unittest
 
 from adb_server import RealAdbServer
-from expected import DAEMONKICK_DONE as DONE, DAEMONKICK_START as START
+from bench_runs import bench_run, say, tool
 from process_test import ProcessTest
 from processes import marker
+
+DAEMONKICK_START = "\n重启ADB服务中......\n\n"
+DAEMONKICK_DONE = "\nADB服务重启完成！\n"
+START, DONE = DAEMONKICK_START, DAEMONKICK_DONE
 
 
 # What the tests of every program (test_every_program.py) take of this one: a run of each form.
 FORMS = [[]]
+# What the bench (bench/bench.py) times of it.
+BENCH = bench_run([], say(START), tool("adb", "kill-server"), tool("adb", "start-server"), say(DONE))
 
 
 def listener_pid(port):

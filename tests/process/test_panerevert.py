@@ -1,9 +1,16 @@
 import unittest
 
-from expected import panerevert_message as message
+from bench_runs import bench_run, say, tool
 from process_test import ProcessTest
 from processes import marker
 
+
+def panerevert_message(serial=None):
+    """The default form says it before adb runs, the named form after."""
+    return "\n重置设备分辨率。\n" if serial is None else "\n重置设备\"" + serial + "\"的分辨率。\n\n"
+
+
+message = panerevert_message
 DEFAULT_MESSAGE = message(None)
 
 
@@ -11,6 +18,8 @@ DEFAULT_MESSAGE = message(None)
 # form, and what it writes when it runs no tool.
 FORMS = [[], ["DEV01"]]
 NOTHING_RUN = ""
+# What the bench (bench/bench.py) times of it.
+BENCH = bench_run(["DEV01"], tool("adb", "-s", "DEV01", "shell", "wm", "size", "reset"), say(panerevert_message("DEV01")))
 
 
 class Panerevert(ProcessTest):
