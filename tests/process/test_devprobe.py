@@ -21,7 +21,6 @@ DEVPROBE_ROWS = [
     ("\n屏幕分辨率：\n", "\n屏幕分辨率：\n", ["wm", "size"]),
     ("\n当前电量与充电状态：\n", "\n当前电量与充电状态：\n", ["dumpsys", "battery"]),
 ]
-ROWS = DEVPROBE_ROWS
 
 
 def _devprobe_title(serial):
@@ -52,14 +51,15 @@ FORMS = [[], ["DEV01"]]
 NOTHING_RUN = PAUSE
 # What the bench (bench/bench.py) times of it.
 BENCH = bench_run(["DEV01"], say(devprobe_head("DEV01")),
-                  *[step for _, named, words in ROWS for step in (say(named), tool("adb", "-s", "DEV01", "shell", *words))],
+                  *[step for _, named, words in DEVPROBE_ROWS
+                    for step in (say(named), tool("adb", "-s", "DEV01", "shell", *words))],
                   say(devprobe_tail("DEV01")), BENCH_PAUSE)
 
 
 def transcript(serial=None, adb_runs=True):
     """The whole output; serial None is the default form. Without adb only the labels show."""
     selector = [] if serial is None else ["-s", serial]
-    answers = [marker("adb", *selector, "shell", *q) if adb_runs else "" for _, _, q in ROWS]
+    answers = [marker("adb", *selector, "shell", *q) if adb_runs else "" for _, _, q in DEVPROBE_ROWS]
     return devprobe_report(serial, answers) + PAUSE
 
 

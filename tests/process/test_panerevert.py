@@ -10,8 +10,7 @@ def panerevert_message(serial=None):
     return "\n重置设备分辨率。\n" if serial is None else "\n重置设备\"" + serial + "\"的分辨率。\n\n"
 
 
-message = panerevert_message
-DEFAULT_MESSAGE = message(None)
+DEFAULT_MESSAGE = panerevert_message(None)
 
 
 # What the tests of every program (test_every_program.py) take of this one: a run of each
@@ -19,7 +18,8 @@ DEFAULT_MESSAGE = message(None)
 FORMS = [[], ["DEV01"]]
 NOTHING_RUN = ""
 # What the bench (bench/bench.py) times of it.
-BENCH = bench_run(["DEV01"], tool("adb", "-s", "DEV01", "shell", "wm", "size", "reset"), say(panerevert_message("DEV01")))
+BENCH = bench_run(["DEV01"], tool("adb", "-s", "DEV01", "shell", "wm", "size", "reset"),
+                  say(panerevert_message("DEV01")))
 
 
 class Panerevert(ProcessTest):
@@ -28,12 +28,12 @@ class Panerevert(ProcessTest):
         cases = [
             # arguments, the whole output: the default form speaks first, the named one after adb
             ([], DEFAULT_MESSAGE + marker("adb", *reset)),
-            (["DEV01"], marker("adb", "-s", "DEV01", *reset) + message("DEV01")),
-            (["S", "X"], marker("adb", "-s", "S", *reset) + message("S")),
-            (["S", "line\nbreak"], marker("adb", "-s", "S", *reset) + message("S")),
-            ([""], marker("adb", "-s", "", *reset) + message("")),
-            (["my dev&x"], marker("adb", "-s", "my dev&x", *reset) + message("my dev&x")),
-            (["(a|b)^\"%c%\""], marker("adb", "-s", "(a|b)^\"%c%\"", *reset) + message("(a|b)^\"%c%\"")),
+            (["DEV01"], marker("adb", "-s", "DEV01", *reset) + panerevert_message("DEV01")),
+            (["S", "X"], marker("adb", "-s", "S", *reset) + panerevert_message("S")),
+            (["S", "line\nbreak"], marker("adb", "-s", "S", *reset) + panerevert_message("S")),
+            ([""], marker("adb", "-s", "", *reset) + panerevert_message("")),
+            (["my dev&x"], marker("adb", "-s", "my dev&x", *reset) + panerevert_message("my dev&x")),
+            (["(a|b)^\"%c%\""], marker("adb", "-s", "(a|b)^\"%c%\"", *reset) + panerevert_message("(a|b)^\"%c%\"")),
         ]
         for args, expected in cases:
             with self.subTest(args=args):
