@@ -5,17 +5,17 @@ lines run directly (the floor), and the shell script a user would otherwise writ
 job. Tools are a static do-nothing program, so what is left is the program's own cost.
 Before timing, each script is checked to write exactly what its program writes.
 """
+import importlib
 import os
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "process"))
-from expected import (CLOSE, DAEMONKICK_DONE, DAEMONKICK_START, DEVPROBE_ROWS, OPEN, POSIX_PAUSE,  # noqa: E402
-                      airtether_message, cargodrop_message, conchline_title, devprobe_head, devprobe_tail,
-                      keyswitch_message, paneset_message, panerevert_message, quillpush_message,
-                      scalewise_message, signing_start, signing_verdict)
+from expected import CLOSE, OPEN, POSIX_PAUSE  # noqa: E402
+from bench_runs import PAUSE as PAUSE_STEP, SIGNING_FILES, bench_run, say as say_step, signing_steps  # noqa: E402
 from programs import NAMES  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-dist")
@@ -36,87 +36,51 @@ def say(text):
     return "printf '" + text + "'"
 
 
-def pause():
-    return say(PAUSE) + "; read -r key; echo"
+def script_of(steps):
+    """The shell script a user would write for the run's steps."""
+    lines = []
+    for step in steps:
+        kind = step[0]
+        if kind == "say":
+            lines.append(say(step[1]))
+        elif kind == "tool":
+            lines.append(shlex.join(step[1]))
+        elif kind == "pause":
+            lines.append(say(PAUSE) + "; read -r key; echo")
+        elif kind == "shell":
+            lines.append(step[1])
+        elif kind == "if_file":
+            _, path, then, otherwise = step
+            lines.append(f"if [ -e {shlex.quote(path)} ]; then {script_of(then)}; else {script_of(otherwise)}; fi")
+        else:
+            raise ValueError(f"bench: a step of no known kind: {step!r}")
+    return "; ".join(lines)
 
 
-def script(*steps):
-    return "; ".join(steps)
+def floor_of(steps):
+    """The tool lines alone."""
+    runs = []
+    for step in steps:
+        if step[0] == "tool":
+            runs.append(step[1])
+        elif step[0] == "if_file":
+            runs += floor_of(step[2]) + floor_of(step[3])
+    return runs
 
 
-def sign_steps(package, output, aligned):
-    """The signing job as a script: folders, the two tools, the verdict, the clean-up."""
-    return [
-        say(signing_start(package)),
-        "mkdir -p align Dist",
-        f"zipalign -p -v 4 {package} \"{aligned}\"",
-        "echo",
-        f"java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem --out {output} \"{aligned}\"",
-        f"if [ -e {output} ]; then {say(signing_verdict(package, True))}; rm -rf align; "
-        f"else {say(signing_verdict(package, False))}; fi",
-    ]
-
-
-def sign_floor(package, output, aligned):
-    return [["zipalign", "-p", "-v", "4", package, aligned],
-            ["java", "-jar", "apksigner.jar", "sign", "--key", "testkey.pk8", "--cert", "testkey.x509.pem",
-             "--out", output, aligned]]
-
-
-def adb(*words):
-    return ["adb", "-s", "DEV01", *words]
-
-
-def in_table_order(rows):
-    """The cases in the order of tools/programs.tsv. A program without a case yet is named and
-    left out; a case for a program the table does not have stops the bench."""
-    by_name = {row[0]: row for row in rows}
-    if set(by_name) - set(NAMES):
-        sys.exit(f"bench: cases for programs the table does not have: {sorted(set(by_name) - set(NAMES))}")
+def cases(files):
+    """Each program's BENCH, from its own test file (tests/process/test_<name>.py), in the
+    table's order, and into files the names of what the runs need in their folder. A program
+    whose test file has none is named and left out."""
+    rows = []
     for name in NAMES:
-        if name not in by_name:
-            print(f"bench: no case for {name} yet (bench/bench.py, cases())", file=sys.stderr)
-    return [by_name[name] for name in NAMES if name in by_name]
-
-
-def cases():
-    devprobe_steps = []
-    for _, named, words in DEVPROBE_ROWS:
-        blank, label, _ = named.split("\n")  # what the two echoes write
-        devprobe_steps += ["echo ' '" if blank else "echo", f"echo {label}", "adb -s DEV01 shell " + " ".join(words)]
-    return in_table_order([
-        ("quillmark", ["demo.apk", "out.apk"], sign_floor("demo.apk", "out.apk", "align/demo.apk"),
-         script(say(OPEN), *sign_steps("demo.apk", "out.apk", "align/demo.apk"), say(CLOSE), pause())),
-        ("cargodrop", ["DEV01", "x.apk"], [adb("install", "-t", "x.apk")],
-         script(say(OPEN + cargodrop_message("x.apk", "DEV01")), "adb -s DEV01 install -t x.apk",
-                say(CLOSE), pause())),
-        ("quillpush", ["DEV01", "x.apk"],
-         sign_floor("x.apk", "Dist/Signed.apk", "align/x.apk") + [adb("install", "-t", "Dist/Signed.apk")],
-         script("rm -f Dist/Signed.apk Dist/Signed.apk.idsig",
-                say(OPEN + quillpush_message("x.apk", "DEV01")),
-                *sign_steps("x.apk", "Dist/Signed.apk", "align/x.apk"), "echo",
-                "adb -s DEV01 install -t Dist/Signed.apk", "rm -f Dist/Signed.apk Dist/Signed.apk.idsig",
-                say(CLOSE), pause())),
-        ("devprobe", ["DEV01"], [adb("shell", *words) for _, _, words in DEVPROBE_ROWS],
-         script(say(devprobe_head("DEV01")), *devprobe_steps, say(devprobe_tail("DEV01")), pause())),
-        ("paneset", ["DEV01", "540", "960"], [adb("shell", "wm", "size", "540x960")],
-         script("adb -s DEV01 shell wm size 540x960", say(paneset_message("DEV01", "540", "960")))),
-        ("scalewise", ["DEV01", "320"], [adb("shell", "wm", "density", "320")],
-         script(say("adb -s DEV01 shell wm density 320\n"), "adb -s DEV01 shell wm density 320",
-                say(scalewise_message("DEV01", "320")))),
-        ("panerevert", ["DEV01"], [adb("shell", "wm", "size", "reset")],
-         script("adb -s DEV01 shell wm size reset", say(panerevert_message("DEV01")))),
-        ("keyswitch", ["DEV01", "IME1"], [adb("shell", "ime", "enable", "IME1"), adb("shell", "ime", "set", "IME1")],
-         script(say(OPEN + keyswitch_message("DEV01", "IME1")), "adb -s DEV01 shell ime enable IME1",
-                "echo", "adb -s DEV01 shell ime set IME1", say(CLOSE), pause())),
-        ("conchline", ["DEV01"], [adb("shell")],
-         script(say(conchline_title("DEV01")), "adb -s DEV01 shell", pause())),
-        ("airtether", ["127.0.0.1:", "5555"], [["adb", "connect", "127.0.0.1:5555"]],
-         script(say(OPEN + airtether_message("127.0.0.1:5555")),
-                "adb connect 127.0.0.1:5555", "echo", say(CLOSE), pause())),
-        ("daemonkick", [], [["adb", "kill-server"], ["adb", "start-server"]],
-         script(say(DAEMONKICK_START), "adb kill-server", "adb start-server", say(DAEMONKICK_DONE))),
-    ])
+        run = getattr(importlib.import_module("test_" + name), "BENCH", None)
+        if run is None:
+            print(f"bench: test_{name}.py has no BENCH, so {name} is not measured", file=sys.stderr)
+            continue
+        rows.append((name, run.args, floor_of(run.steps), script_of(run.steps)))
+        files.update(run.files)
+    return rows
 
 
 def check_same_output(name, args, text, cwd, env):
@@ -159,7 +123,8 @@ def real_tools_case(work):
     floor = [["zipalign", "-f", "-p", "-v", "4", "demo.apk", "floor-aligned.apk"],
              ["java", "-jar", "apksigner.jar", "sign", "--key", "testkey.pk8", "--cert", "testkey.x509.pem",
               "--out", "floor-out.apk", "floor-aligned.apk"]]
-    text = script(say(OPEN), *sign_steps("demo.apk", "script-out.apk", "align/demo.apk"), say(CLOSE), pause())
+    text = script_of(bench_run([], say_step(OPEN), *signing_steps("demo.apk", "script-out.apk", "align/demo.apk"),
+                               say_step(CLOSE), PAUSE_STEP).steps)
     return [(name, ["demo.apk", "out.apk"], floor, text)]
 
 
@@ -171,17 +136,19 @@ def main():
         for tool in ("adb", "zipalign", "java"):
             os.symlink(NOOP, os.path.join(tools, tool))
         env = {"PATH": tools + ":/usr/bin:/bin", "LANG": "C.UTF-8"}
-        # The signing files where a user keeps them, so that the sign line is the one the scripts run.
-        for name in ("apksigner.jar", "testkey.pk8", "testkey.x509.pem"):
+        # The signing files where a user keeps them, so that the sign line is the one the scripts
+        # run, and what the runs name.
+        files = set(SIGNING_FILES)
+        rows = cases(files)
+        for name in files:
             open(os.path.join(work, name), "wb").close()
-        rows = cases()
         for name, args, _, text in rows:
             check_same_output(name, args, text, work, env)
         # The signing programs also in a folder 35 levels deep, interleaved with the rest: a
         # lock or a check that resolved paths would cost a system call for every level.
         deep = os.path.join(work, *[f"level{n}" for n in range(1, DEPTH + 1)])
         os.makedirs(deep)
-        for name in ("apksigner.jar", "testkey.pk8", "testkey.x509.pem"):
+        for name in files:
             open(os.path.join(deep, name), "wb").close()
         deep_rows = [(f"{name} ({DEPTH} deep)", args, floor, text)
                      for name, args, floor, text in rows if name in SIGNING]

@@ -8,7 +8,7 @@ import tempfile
 
 import unittest
 
-from expected import CLOSE, CUT_SHORT, OPEN, signing_start, signing_verdict
+from expected import CLOSE, OPEN, signing_start, signing_verdict
 from process_test import ProcessTest
 from processes import marker
 from scratch import put
@@ -49,10 +49,6 @@ def zipalign_refuses(name):
 def transcript(body):
     """A signing program's whole output around what its operation wrote."""
     return OPEN + body + CLOSE + PAUSE
-
-
-# quillpush's whole output when it refuses its arguments.
-QUILLPUSH_CUT_SHORT = transcript(CUT_SHORT["quillpush"])
 
 
 # The Windows build's messages for the same failures under Wine, from the system's table in

@@ -2,17 +2,29 @@ import re
 import unittest
 
 from adb_server import free_port
-from expected import CLOSE, OPEN, airtether_message, airtether_output
+from bench_runs import PAUSE as BENCH_PAUSE, bench_run, say, tool
+from expected import CLOSE, OPEN
 from process_test import ProcessTest
 from processes import marker
 from target import PAUSE
 
+
+def airtether_message(target):
+    return "\n尝试连接到" + target + "中(注意:可能不适用于Android11及以上的设备)......\n\n"
+
+
+def airtether_output(target, adb_said):
+    """airtether's whole output up to the pause, around what adb said."""
+    return OPEN + airtether_message(target) + adb_said + "\n" + CLOSE
 
 
 # What the tests of every program (test_every_program.py) take of this one: a run of each
 # form, and what it writes when it runs no tool.
 FORMS = [["192.0.2.10", ":37"]]
 NOTHING_RUN = OPEN + CLOSE + PAUSE
+# What the bench (bench/bench.py) times of it.
+BENCH = bench_run(["127.0.0.1:", "5555"], say(OPEN + airtether_message("127.0.0.1:5555")),
+                  tool("adb", "connect", "127.0.0.1:5555"), say("\n" + CLOSE), BENCH_PAUSE)
 
 
 class Airtether(ProcessTest):

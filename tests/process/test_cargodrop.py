@@ -1,15 +1,30 @@
 import unittest
 
-from expected import CLOSE, CUT_SHORT, OPEN, cargodrop_message
+from bench_runs import PAUSE as BENCH_PAUSE, bench_run, say, tool
+from expected import CLOSE, OPEN
 from process_test import ProcessTest
 from processes import marker
 from target import PAUSE
 
 
+def cargodrop_message(package, serial=None):
+    to = "" if serial is None else "到设备 \"" + serial + "\""
+    return "\n开始安装\"" + package + "\"" + to + "\n\n"
+
+
+# What it has written of its message when it finds that an argument cannot be used: the text
+# before the package, then the line end.
+CUT_SHORT = "\n开始安装\"\n"
+
+
 # What the tests of every program (test_every_program.py) take of this one: a run of each
 # form, and what it writes when it runs no tool.
 FORMS = [["demo.apk"], ["DEV01", "demo.apk"]]
-NOTHING_RUN = OPEN + CUT_SHORT["cargodrop"] + CLOSE + PAUSE
+NOTHING_RUN = OPEN + CUT_SHORT + CLOSE + PAUSE
+# What the bench (bench/bench.py) times of it.
+BENCH = bench_run(["DEV01", "x.apk"], say(OPEN + cargodrop_message("x.apk", "DEV01")),
+                  tool("adb", "-s", "DEV01", "install", "-t", "x.apk"), say(CLOSE), BENCH_PAUSE,
+                  files=["x.apk"])
 
 
 def transcript(package, serial, *adb_args):

@@ -2,18 +2,27 @@ import signal
 import termios
 import unittest
 
-from expected import CLEAR, POSIX_PAUSE, conchline_title as named_title
+from bench_runs import PAUSE as BENCH_PAUSE, bench_run, say, tool
+from expected import CLEAR, POSIX_PAUSE
 from process_test import ProcessTest
 from processes import marker
 from target import PAUSE, WINDOWS
 
-TITLE = named_title(None)
+
+def conchline_title(serial=None):
+    name = "ADB Shell" if serial is None else "\"" + serial + "\"的Shell"
+    return name + "\n(输入exit退出)\n"
+
+
+TITLE = conchline_title(None)
 
 
 # What the tests of every program (test_every_program.py) take of this one: a run of each
 # form, and what it writes when it runs no tool.
 FORMS = [[], ["DEV01"]]
 NOTHING_RUN = PAUSE
+# What the bench (bench/bench.py) times of it: with no terminal the clearing writes nothing.
+BENCH = bench_run(["DEV01"], say(conchline_title("DEV01")), tool("adb", "-s", "DEV01", "shell"), BENCH_PAUSE)
 
 
 class Conchline(ProcessTest):
@@ -22,13 +31,13 @@ class Conchline(ProcessTest):
         cases = [
             # arguments, title, adb arguments
             ([], TITLE, ["shell"]),
-            (["DEV01"], named_title("DEV01"), ["-s", "DEV01", "shell"]),
-            (["DEV01", "surplus", "more"], named_title("DEV01"), ["-s", "DEV01", "shell"]),
-            (["192.0.2.10:5555"], named_title("192.0.2.10:5555"), ["-s", "192.0.2.10:5555", "shell"]),
-            (["my dev"], named_title("my dev"), ["-s", "my dev", "shell"]),
-            (["a&b"], named_title("a&b"), ["-s", "a&b", "shell"]),
-            (["x\"y%z"], named_title("x\"y%z"), ["-s", "x\"y%z", "shell"]),
-            ([""], named_title(""), ["-s", "", "shell"]),
+            (["DEV01"], conchline_title("DEV01"), ["-s", "DEV01", "shell"]),
+            (["DEV01", "surplus", "more"], conchline_title("DEV01"), ["-s", "DEV01", "shell"]),
+            (["192.0.2.10:5555"], conchline_title("192.0.2.10:5555"), ["-s", "192.0.2.10:5555", "shell"]),
+            (["my dev"], conchline_title("my dev"), ["-s", "my dev", "shell"]),
+            (["a&b"], conchline_title("a&b"), ["-s", "a&b", "shell"]),
+            (["x\"y%z"], conchline_title("x\"y%z"), ["-s", "x\"y%z", "shell"]),
+            ([""], conchline_title(""), ["-s", "", "shell"]),
         ]
         for args, title, adb_args in cases:
             with self.subTest(args=args):
@@ -37,7 +46,7 @@ class Conchline(ProcessTest):
     def test_keyboard_input_goes_to_adb(self):
         run = self.run_program("conchline", "DEV01", stdin=b"getprop ro.product.model\n",
                                env={"STANDIN_ADB_READ_LINE": "1"})
-        self.assertRun(run, named_title("DEV01") + marker("adb", "-s", "DEV01", "shell")
+        self.assertRun(run, conchline_title("DEV01") + marker("adb", "-s", "DEV01", "shell")
                        + "adb read: getprop ro.product.model\n" + PAUSE)
 
 @unittest.skipIf(WINDOWS, "pseudo-terminals are POSIX")
@@ -57,7 +66,7 @@ class ConchlineOnTerminal(ProcessTest):
     def test_typed_line_reaches_adb_then_one_key_ends_the_pause(self):
         cases = [
             ([], TITLE, ["shell"]),
-            (["DEV01"], named_title("DEV01"), ["-s", "DEV01", "shell"]),
+            (["DEV01"], conchline_title("DEV01"), ["-s", "DEV01", "shell"]),
         ]
         for args, title, adb_args in cases:
             with self.subTest(args=args):

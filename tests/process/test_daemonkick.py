@@ -3,13 +3,19 @@ import subprocess
 import unittest
 
 from adb_server import RealAdbServer
-from expected import DAEMONKICK_DONE as DONE, DAEMONKICK_START as START
+from bench_runs import bench_run, say, tool
 from process_test import ProcessTest
 from processes import marker
+
+DAEMONKICK_START = "\n重启ADB服务中......\n\n"
+DAEMONKICK_DONE = "\nADB服务重启完成！\n"
 
 
 # What the tests of every program (test_every_program.py) take of this one: a run of each form.
 FORMS = [[]]
+# What the bench (bench/bench.py) times of it.
+BENCH = bench_run([], say(DAEMONKICK_START), tool("adb", "kill-server"), tool("adb", "start-server"),
+                  say(DAEMONKICK_DONE))
 
 
 def listener_pid(port):
@@ -46,7 +52,8 @@ def running(pid):
 
 class Daemonkick(ProcessTest):
     def test_one_line_kills_then_starts_whatever_the_arguments(self):
-        expected = START + marker("adb", "kill-server") + marker("adb", "start-server") + DONE
+        expected = (DAEMONKICK_START + marker("adb", "kill-server") + marker("adb", "start-server")
+                    + DAEMONKICK_DONE)
         for args in ([], ["DEV01"], ["a&b", "--help"], ["x\ny"]):
             with self.subTest(args=args):
                 self.assertRun(self.run_program("daemonkick", *args), expected)
@@ -61,8 +68,8 @@ class DaemonkickWithRealAdb(ProcessTest):
             after = listener_pid(server.port)
             devices = subprocess.run([server.adb, "devices"], env={**os.environ, **server.env},
                                      capture_output=True, text=True, timeout=60)
-        self.assertRun(run, START + f"* daemon not running; starting now at tcp:{server.port}\n"
-                       + "* daemon started successfully\n" + DONE)
+        self.assertRun(run, DAEMONKICK_START + f"* daemon not running; starting now at tcp:{server.port}\n"
+                       + "* daemon started successfully\n" + DAEMONKICK_DONE)
         self.assertIsNotNone(after, "no server after the restart")
         self.assertNotEqual(after, before)
         self.assertFalse(running(before), "the old server still runs")

@@ -5,7 +5,8 @@ import shutil
 import unittest
 
 from devicekit import InstallOnTheDevice, pushed
-from expected import CLOSE, OPEN, cargodrop_message
+from expected import CLOSE, OPEN
+from test_cargodrop import cargodrop_message
 from target import PAUSE
 
 

@@ -2,7 +2,10 @@
 import unittest
 
 from devicekit import DeviceProcessTest
-from expected import CLEAR, DAEMONKICK_DONE, DAEMONKICK_START, POSIX_PAUSE, airtether_output, conchline_title
+from expected import CLEAR, POSIX_PAUSE
+from test_airtether import airtether_output
+from test_conchline import conchline_title
+from test_daemonkick import DAEMONKICK_DONE, DAEMONKICK_START
 from target import PAUSE
 
 

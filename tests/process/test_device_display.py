@@ -3,7 +3,9 @@ import re
 import unittest
 
 from devicekit import DeviceProcessTest
-from expected import panerevert_message, paneset_message, scalewise_message
+from test_panerevert import panerevert_message
+from test_paneset import paneset_message
+from test_scalewise import scalewise_message
 
 
 class DisplayOnTheDevice(DeviceProcessTest):

@@ -2,7 +2,7 @@
 import unittest
 
 from devicekit import DeviceProcessTest, emudevice
-from expected import DEVPROBE_ROWS, devprobe_report
+from test_devprobe import DEVPROBE_ROWS, devprobe_report
 from target import PAUSE
 
 # what the device runs for each query, in order

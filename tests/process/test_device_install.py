@@ -15,7 +15,8 @@ import zipfile
 import zipkit
 from devicekit import (NATIVE_LIBRARY, NATIVE_PACKAGE, InstallOnTheDevice, compiled, emudevice, manifest_xml,
                        native_package, pushed, pushing, sign_apk, signed, skip_without_signing_tools, skip_unless_posix)
-from expected import CLOSE, OPEN, cargodrop_message
+from expected import CLOSE, OPEN
+from test_cargodrop import cargodrop_message
 from signing_support import APKSIGNER_JAR, REPO, SigningMaterial, certificate_digest
 from target import PAUSE
 

@@ -3,7 +3,8 @@ methods it has and for one it does not."""
 import unittest
 
 from devicekit import DeviceProcessTest, emudevice
-from expected import CLOSE, OPEN, keyswitch_message
+from expected import CLOSE, OPEN
+from test_keyswitch import keyswitch_message
 from target import PAUSE
 
 LATIN, VOICE, PINYIN = emudevice.INPUT_METHODS

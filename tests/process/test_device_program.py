@@ -12,7 +12,7 @@ import unittest
 import zipkit
 from adb_server import free_port
 from devicekit import DeviceProcessTest, LIFETIME, skip_unless_ready
-from expected import paneset_message
+from test_paneset import paneset_message
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device", "emudevice.py")
 

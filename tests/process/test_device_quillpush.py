@@ -4,7 +4,8 @@ import re
 import unittest
 
 from devicekit import InstallOnTheDevice, pushed
-from expected import CLOSE, OPEN, quillpush_message, signing_start, signing_verdict
+from expected import CLOSE, OPEN, signing_start, signing_verdict
+from test_quillpush import quillpush_message
 from target import PAUSE
 
 

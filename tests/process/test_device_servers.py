@@ -7,7 +7,8 @@ import shutil
 import subprocess
 
 from devicekit import DeviceProcessTest, InstallOnTheDevice, pushed
-from expected import CLOSE, OPEN, cargodrop_message
+from expected import CLOSE, OPEN
+from test_cargodrop import cargodrop_message
 from adb_server import RealAdbServer
 from processes import decode
 from target import BIN, PAUSE

@@ -3,19 +3,21 @@
 missing adb, and Debian's adb with no device (--help and --version: test_about.py).
 
 Each program's own test file, test_<name>.py, says what the table needs of it: FORMS, one
-run of each of its forms (plain values), and NOTHING_RUN, what the program writes when it
-runs no tool. The rest is read off a run of each form with the stand-ins."""
+run of each of its forms (plain values), NOTHING_RUN, what the program writes when it runs no
+tool, and BENCH, the run the bench times (bench_runs.py). The rest is read off a run of each
+form with the stand-ins."""
 import importlib
 import os
 import re
 import unittest
 
 from adb_server import RealAdbServer
+from bench_runs import SIGNING_FILES
 from expected import USAGES
 from process_test import ProcessTest
-from processes import not_found
+from processes import marker, not_found
 from programs import PROGRAMS
-from target import WINDOWS
+from target import PAUSE, WINDOWS
 
 # One ctest entry per class and program (tests/CMakeLists.txt); SUITE_PROGRAM names it.
 PER_PROGRAM = True
@@ -43,6 +45,21 @@ def tool_runs(out):
             for m in MARKER.finditer(out)]
 
 
+def with_standins(steps):
+    """What a run of these steps writes with the stand-ins, when it leaves no file behind."""
+    out = ""
+    for step in steps:
+        if step[0] == "say":
+            out += step[1]
+        elif step[0] == "tool":
+            out += marker(*step[1])
+        elif step[0] == "pause":
+            out += PAUSE
+        elif step[0] == "if_file":
+            out += with_standins(step[3])
+    return out
+
+
 def without_adb(out):
     return MARKER.sub(lambda m: "" if m.group(1) == "adb" else m.group(0), out)
 
@@ -64,6 +81,19 @@ class Forms(EveryProgramTest):
                 run = self.run_program(program.name, *args)
                 self.assertEqual(run.status, 0, run.err)
                 self.assertTrue(tool_runs(run.out), "no tool ran")
+
+    @unittest.skipIf(WINDOWS, "the bench runs the POSIX build")
+    def test_its_bench_run_is_what_the_program_does(self):
+        """BENCH, the run the bench times, against the program with the stand-ins: its texts
+        and tool lines in order, java writing nothing as the bench's tools do."""
+        for program in PROGRAMS:
+            bench = getattr(own(program), "BENCH", None)
+            with self.subTest(program=program.name):
+                self.assertIsNotNone(bench, f"test_{program.name}.py has no BENCH (see bench_runs.py)")
+                files = {name: b"" for name in SIGNING_FILES + bench.files}
+                with self.fresh_scratch(files=files):
+                    run = self.run_program(program.name, *bench.args, env={"STANDIN_JAVA_WRITES_NOTHING": "1"})
+                self.assertRun(run, with_standins(bench.steps))
 
 
 class TooFewArguments(EveryProgramTest):

@@ -1,6 +1,7 @@
 import errno
 import unittest
 
+from bench_runs import PAUSE as BENCH_PAUSE, bench_run, say, signing_steps
 from expected import CLOSE, OPEN, USAGES, line_break_refusal, signing_start, signing_verdict
 from processes import not_found
 from signing_support import (RealSigningTest, SigningTest, aligned, fs_error, java_run, received, signing,
@@ -15,6 +16,9 @@ USAGE = USAGES["quillmark"]
 # form, and what it writes when it runs no tool.
 FORMS = [["demo.apk", "out.apk"]]
 NOTHING_RUN = OPEN + CLOSE + PAUSE
+# What the bench (bench/bench.py, POSIX) times of it.
+BENCH = bench_run(["demo.apk", "out.apk"], say(OPEN), *signing_steps("demo.apk", "out.apk", "align/demo.apk"),
+                  say(CLOSE), BENCH_PAUSE, files=["demo.apk"])
 
 
 class Quillmark(SigningTest):

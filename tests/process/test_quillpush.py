@@ -4,10 +4,26 @@ import os
 import sys
 import unittest
 
-from expected import CLOSE, OPEN, USAGES, line_break_refusal, quillpush_message, signing_start, signing_verdict
+from bench_runs import PAUSE as BENCH_PAUSE, bench_run, say, shell, signing_steps, tool
+from expected import CLOSE, OPEN, USAGES, line_break_refusal, signing_start, signing_verdict
 from processes import marker
-from signing_support import QUILLPUSH_CUT_SHORT, RealSigningTest, SigningTest, fs_error, signing, tree_of
+from signing_support import RealSigningTest, SigningTest, fs_error, signing, transcript as whole_output, tree_of
 from target import PAUSE, SEP
+
+
+def quillpush_message(package, serial=None):
+    to = "" if serial is None else "到指定设备\"" + serial + "\""
+    return "\n开始签名并安装\"" + package + "\"" + to + "。"
+
+
+def scratch_refusal(path):
+    """For a package that is its own scratch file."""
+    return f"错误: APK路径\"{path}\"是本程序自己的临时文件，签名前后都会被删除；没有运行任何命令。\n"
+
+
+# Its whole output when it refuses its arguments: what it has written of its message (the
+# text before the package, then the line end) between the banners.
+QUILLPUSH_CUT_SHORT = whole_output("\n开始签名并安装\"\n")
 
 PACKAGE = b"package of this build"
 SIGNED = "Dist" + SEP + "Signed.apk"
@@ -18,6 +34,14 @@ USAGE = USAGES["quillpush"]
 # form, and what it writes when it runs no tool.
 FORMS = [["demo.apk"], ["DEV01", "demo.apk"]]
 NOTHING_RUN = QUILLPUSH_CUT_SHORT
+# What the bench (bench/bench.py, POSIX) times of it; the script removes the scratch package
+# before and after, as the program does.
+BENCH = bench_run(["DEV01", "x.apk"], shell("rm -f Dist/Signed.apk Dist/Signed.apk.idsig"),
+                  say(OPEN + quillpush_message("x.apk", "DEV01")),
+                  *signing_steps("x.apk", "Dist/Signed.apk", "align/x.apk"), say("\n"),
+                  tool("adb", "-s", "DEV01", "install", "-t", "Dist/Signed.apk"),
+                  shell("rm -f Dist/Signed.apk Dist/Signed.apk.idsig"), say(CLOSE), BENCH_PAUSE,
+                  files=["x.apk"])
 
 
 def opening(package, serial=None):

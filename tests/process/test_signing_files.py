@@ -8,7 +8,8 @@ import os
 import shutil
 import unittest
 
-from expected import CLOSE, OPEN, missing_key_hint, quillpush_message, signing_start, signing_verdict
+from expected import CLOSE, OPEN, missing_key_hint, signing_start, signing_verdict
+from test_quillpush import quillpush_message
 from processes import marker, not_found
 from scratch import put
 from signing_support import PLACEHOLDERS, SigningTest, aligned, java_run, received, zipalign_run

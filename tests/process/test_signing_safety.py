@@ -9,11 +9,12 @@ import time
 import unittest
 import zipfile
 
-from expected import CLOSE, VERDICTS, scratch_refusal
+from expected import CLOSE, VERDICTS
 from scratch import put
-from signing_support import (QUILLPUSH_CUT_SHORT, RealSigningTest, SigningTest, signing, transcript, tree, tree_of,
+from signing_support import (RealSigningTest, SigningTest, signing, transcript, tree, tree_of,
                              zipalign_refuses)
 from target import BIN, PAUSE, SEP, WINDOWS
+from test_quillpush import QUILLPUSH_CUT_SHORT, scratch_refusal
 
 PACKAGE = b"package of this build"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}

@@ -8,7 +8,10 @@ import termios
 import time
 import unittest
 
-from expected import CLOSE, CUT_SHORT, OPEN, USAGES, airtether_output, conchline_title
+from expected import CLOSE, OPEN, USAGES
+from test_airtether import airtether_output
+from test_cargodrop import CUT_SHORT as CARGODROP_CUT_SHORT
+from test_conchline import conchline_title
 from process_test import ProcessTest
 from processes import marker
 from target import PAUSE, WINDOWS
@@ -76,7 +79,7 @@ class WindowsConsole(OnTerminalTest):
     def test_the_error_stream_reads_as_chinese_in_its_place(self):
         term, screen = self.start("cargodrop")
         self.end_pause(term, screen, status=2)
-        self.assertEqual(screen.rows(), rows_of(OPEN + CUT_SHORT["cargodrop"] + USAGES["cargodrop"] + CLOSE + PAUSE))
+        self.assertEqual(screen.rows(), rows_of(OPEN + CARGODROP_CUT_SHORT + USAGES["cargodrop"] + CLOSE + PAUSE))
 
     def test_cls_clears_the_screen_before_the_title(self):
         term, screen = self.start("conchline", before="earlier output")

@@ -6,7 +6,8 @@ import os
 import shutil
 import unittest
 
-from expected import CLOSE, OPEN, cargodrop_message
+from expected import CLOSE, OPEN
+from test_cargodrop import cargodrop_message
 from process_test import ProcessTest
 from processes import marker, not_found
 from target import EXE, PAUSE, STANDIN, WINDOWS

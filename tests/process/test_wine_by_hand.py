@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from expected import DEVPROBE_ROWS, devprobe_report
+from test_devprobe import DEVPROBE_ROWS, devprobe_report
 from process_test import ProcessTest
 from processes import marker
 from target import BIN, HERE, PAUSE, WINDOWS

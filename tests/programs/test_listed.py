@@ -1,7 +1,7 @@
 """The hand-written texts of each program, checked against tools/programs.tsv: the README's
 table and sections name every program of the table, in its order, with the row's job, and no
-other; each man page has the row's name, job and synopsis, and leaves its list of the other
-programs to the build."""
+other; each man page has the row's name, job and synopsis, and leaves what every page says
+alike (packaging/man/common.roff) and its list of the other programs to the build."""
 import glob
 import os
 import re
@@ -63,8 +63,25 @@ class ManPages(unittest.TestCase):
                 # The arguments in italics, as the rendered page shows them.
                 arguments = " ".join(synopsis[1:]).replace("\\fI", "").replace("\\fR", "")
                 self.assertEqual(" ".join([p.name] + ([arguments] if arguments else [])), p.synopsis)
-                self.assertTrue(page.endswith("\n.SH SEE ALSO\n.BR adb (1),\n.BR apksigner (1),\n.BR zipalign (1),\n"
-                                              "@SUITE_SEE_ALSO@\n"), "SEE ALSO names the programs by hand")
+
+    def test_every_page_fills_in_what_all_pages_say_alike(self):
+        """The options, the opening of ENVIRONMENT and SEE ALSO come from packaging/man/common.roff,
+        in their places, so that no page says them in words of its own."""
+        for p in PROGRAMS:
+            with self.subTest(program=p.name):
+                page = read(f"packaging/man/{p.name}.1")
+                placed = re.findall(r"^@SUITE_MAN_(\w+)@$", page, re.M)
+                for piece in ("OPTIONS", "ENVIRONMENT", "SEE_ALSO"):
+                    self.assertEqual(placed.count(piece), 1, f"@SUITE_MAN_{piece}@ once, on a line of its own")
+                self.assertLess(placed.index("OPTIONS"), placed.index("ENVIRONMENT"))
+                self.assertTrue(page.endswith("\n@SUITE_MAN_SEE_ALSO@\n"), "SEE ALSO ends the page")
+                self.assertNotIn(".SH SEE ALSO", page)
+                self.assertNotIn(".SH OPTIONS", page)
+
+    def test_the_shared_see_also_ends_in_the_tools_and_leaves_the_programs_to_the_build(self):
+        common = read("packaging/man/common.roff")
+        self.assertTrue(common.endswith('\n.\\" piece SEE_ALSO\n.SH SEE ALSO\n.BR adb (1),\n.BR apksigner (1),\n'
+                                        '.BR zipalign (1),\n@SUITE_SEE_ALSO@\n'))
 
 
 if __name__ == "__main__":
