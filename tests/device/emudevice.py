@@ -13,6 +13,7 @@ Python 3 standard library, and the tools above. Binds 127.0.0.1 only and never c
 """
 import argparse
 import atexit
+import base64
 import hashlib
 import io
 import os
@@ -22,6 +23,7 @@ import shlex
 import shutil
 import signal
 import socket
+import select
 import struct
 import subprocess
 import sys
@@ -38,6 +40,9 @@ A_CLSE = 0x45534C43
 A_WRTE = 0x45545257
 
 VERSION = 0x01000001
+# What a current phone advertises of what the suite asks of adb: installs are streamed through
+# the binder bridge (abb_exec), and `adb uninstall` runs `cmd package` (cmd).
+FEATURES = ("cmd", "abb_exec")
 MAX_PAYLOAD = 1024 * 1024
 SYNC_DATA_MAX = 64 * 1024
 HEADER = struct.Struct("<6I")
@@ -134,6 +139,7 @@ class State:
         self.log_to = None  # a stream that shows each log line as it comes
         self.sessions = 0  # install sessions so far, each staged in a folder of its own
         self.connections = 0
+        self.before_install = None  # a test's hook: called by each install before it reads its package
 
     def snapshot(self):
         with self.lock:
@@ -163,6 +169,44 @@ class Sleep:
         self.seconds = seconds
 
 
+class Input:
+    """A command that reads `count` bytes of its standard input first, then answers
+    `then(data)` (any of these results)."""
+
+    def __init__(self, count, then):
+        self.count, self.then = count, then
+
+
+class Work:
+    """A command whose answer waits for a tool: `run()` gives the text, on a thread of its own
+    and without the state's lock, so the connection serves its other streams meanwhile."""
+
+    def __init__(self, run):
+        self.run = run
+
+
+COMMANDS = {}
+
+
+def command(*names):
+    """Declares a device shell command under its names. It runs with the state's lock held and
+    answers text or a Sleep; one that needs more says so by what it answers: Input for its
+    standard input, Work for what must wait for a tool."""
+    def register(handler):
+        for name in names:
+            COMMANDS[name] = handler
+        return handler
+    return register
+
+
+def resolved(result, stdin=b""):
+    """A command's answer carried out here and now (text or a Sleep): Input from `stdin`, Work
+    on this thread."""
+    while isinstance(result, (Input, Work)):
+        result = result.then(stdin[:result.count]) if isinstance(result, Input) else result.run()
+    return result
+
+
 def shell_words(line):
     """The words of a command line as a POSIX shell splits them, each operator (; & | and
     redirections) a word of its own; ValueError for an unterminated quote."""
@@ -171,9 +215,9 @@ def shell_words(line):
     return list(lexer)
 
 
-def run_command(state, line):
-    """Runs one device shell command line; returns its output text, or a Sleep. The words of
-    every line are logged, so a test sees what a value became on the device."""
+def start_command(state, line):
+    """Starts one device shell command line: its answer, text or one of the results above. The
+    words of every line are logged, so a test sees what a value became on the device."""
     try:
         split = shell_words(line)
     except ValueError:
@@ -181,24 +225,40 @@ def run_command(state, line):
     with state.lock:
         state.words.append(split)
     words = [w for w in shlex.split(line) if not w.startswith(("<", ">", "2>"))]
+    return start_words(state, words)
+
+
+def start_words(state, words):
+    """Starts a command given as its words, as the shell or the binder bridge hands them over."""
     if not words:
         return ""
     name, args = words[0], words[1:]
     handler = COMMANDS.get(name)
     if handler is None:
         return f"/system/bin/sh: {name}: inaccessible or not found\n"
-    if handler is cmd_pm:
-        return handler(state, args)
     with state.lock:
         return handler(state, args)
 
 
+def start_service(state, words):
+    """Starts a system service's command as the binder bridge hands it over (`abb_exec:`): the
+    service's name and its arguments, with no shell in between."""
+    return start_words(state, ["cmd", *words])
+
+
+def run_command(state, line, stdin=b""):
+    """Runs one device shell command line to its end: its output text, or a Sleep."""
+    return resolved(start_command(state, line), stdin)
+
+
+@command("getprop")
 def cmd_getprop(state, args):
     if not args:
         return "".join(f"[{k}]: [{v}]\n" for k, v in sorted(state.props.items()))
     return state.props.get(args[0], args[1] if len(args) > 1 else "") + "\n"
 
 
+@command("cat")
 def cmd_cat(state, args):
     out = []
     for path in args:
@@ -208,6 +268,7 @@ def cmd_cat(state, args):
     return "".join(out)
 
 
+@command("df")
 def cmd_df(state, args):
     return DF
 
@@ -232,6 +293,7 @@ def _is_size(text):
     return x == "x" and w.isdigit() and h.isdigit() and int(w) > 0 and int(h) > 0
 
 
+@command("wm")
 def cmd_wm(state, args):
     if args[:1] == ["size"]:
         return _wm_setting(state, args[1:], "size", "physical_size", "override_size", _is_size)
@@ -241,12 +303,14 @@ def cmd_wm(state, args):
     return "usage: wm [size|density] [reset|VALUE]\n"
 
 
+@command("dumpsys")
 def cmd_dumpsys(state, args):
     if args == ["battery"]:
         return BATTERY_TEMPLATE.format(**state.battery)
     return f"Can't find service: {args[0] if args else ''}\n"
 
 
+@command("ime")
 def cmd_ime(state, args):
     """`ime list [-a] [-s]`, `ime enable ID`, `ime set ID`, with a phone's answers: only an
     installed method can be enabled, only an enabled one selected."""
@@ -289,6 +353,11 @@ FAILED_RESOURCES_ARSC = ("-124: Failed parse during installPackageLI: Targeting 
                          "aligned on a 4-byte boundary")
 FAILED_UPDATE = ("INSTALL_FAILED_UPDATE_INCOMPATIBLE: Existing package {name} signatures do not match "
                  "newer version; ignoring!")
+FAILED_DOWNGRADE = ("INSTALL_FAILED_VERSION_DOWNGRADE: Downgrade detected: Update version code {new} is older "
+                    "than current {old}")
+PARSE_FAILED = "Failed parse during installPackageLI: {staged} (at Binary XML file line #{line}): {reason}"
+NEWER_SDK = "Requires newer sdk version #{wanted} (current version is #{sdk})"
+DEVELOPMENT_PLATFORM = "Requires development platform {codename} but this is a release platform."
 
 
 def no_certificates(reason):
@@ -352,10 +421,26 @@ class ToolFailure(Exception):
 
 
 class Accepted:
-    """What a package that a phone installs is: its name and its signer's certificate digest."""
+    """A package whose file a phone takes: its name, its signers' certificate digests, its
+    versionCode, and what the install's own parse of it refuses (None: nothing), which comes
+    after the check against the installed app's version."""
 
-    def __init__(self, name, certificate):
-        self.name, self.certificate = name, certificate
+    def __init__(self, name, certificates, version_code, refusal=None):
+        self.name, self.certificates, self.version_code = name, certificates, version_code
+        self.refusal = refusal
+
+
+class Installed:
+    """An installed app: its signers' certificate digests, its versionCode and where its file is."""
+
+    def __init__(self, certificates, version_code, path):
+        self.certificates, self.version_code, self.path = certificates, version_code, path
+
+    def __eq__(self, other):
+        return isinstance(other, Installed) and vars(self) == vars(other)
+
+    def __repr__(self):
+        return f"Installed({sorted(self.certificates)}, {self.version_code}, {self.path!r})"
 
 
 def zip_layout(data):
@@ -402,6 +487,22 @@ def tool_reason(text):
     return lines[-1] if lines else "no reason given"
 
 
+def older_sdk(min_sdk, sdk, line):
+    """A phone's refusal of a package whose minimum SDK (a number or a codename) is above the
+    device's; None when the device's is enough."""
+    if min_sdk is None or (min_sdk.isdigit() and int(min_sdk) <= int(sdk)):
+        return None
+    reason = (NEWER_SDK.format(wanted=min_sdk, sdk=sdk) if min_sdk.isdigit()
+              else DEVELOPMENT_PLATFORM.format(codename=min_sdk))
+    return "INSTALL_FAILED_OLDER_SDK: " + PARSE_FAILED.format(staged=STAGED, line=line, reason=reason)
+
+
+def element_line(xmltree, element):
+    """The line of the manifest's source where aapt's tree says `element` starts (1 without one)."""
+    found = re.search(r"^\s*E: " + re.escape(element) + r" \(line=(\d+)\)$", xmltree, re.M)
+    return int(found.group(1)) if found else 1
+
+
 def sdk_level(text, default):
     if text is None:
         return default
@@ -444,8 +545,8 @@ def judge(data, sdk):
         if status:
             reason = tool_reason(err + out)
             return UNSIGNED if reason in NO_SIGNATURE else no_certificates(reason)
-        certificate = re.search(r"^Signer #1 certificate SHA-256 digest: ([0-9a-f]+)$", out, re.M)
-        if certificate is None:
+        certificates = frozenset(re.findall(r"^Signer #\d+ certificate SHA-256 digest: ([0-9a-f]+)$", out, re.M))
+        if not certificates:
             raise ToolFailure("apksigner verified the package but named no signer")
         status, badging, err = run_tool(["aapt", "dump", "badging", apk])
         if status:
@@ -460,10 +561,12 @@ def judge(data, sdk):
     for entry, stored, start in layout:
         if mapped and entry.startswith("lib/") and entry.endswith(".so") and (not stored or start % PAGE_SIZE):
             return FAILED_NATIVE_LIBRARIES
+    refusal = older_sdk(levels.get("sdkVersion"), sdk, element_line(xmltree, "uses-sdk"))
     for entry, stored, start in layout:
-        if entry == "resources.arsc" and target_sdk >= 30 and (not stored or start % 4):
-            return FAILED_RESOURCES_ARSC
-    return Accepted(name.group(1), certificate.group(1))
+        if refusal is None and entry == "resources.arsc" and target_sdk >= 30 and (not stored or start % 4):
+            refusal = FAILED_RESOURCES_ARSC
+    version = re.search(r"^package: .*\bversionCode='(\d*)'", badging, re.M)
+    return Accepted(name.group(1), certificates, int(version.group(1) or 0) if version else 0, refusal)
 
 
 # Verdicts by the package's SHA-256 and the device's SDK level, for every device of this
@@ -483,46 +586,168 @@ def verdict(data, sdk):
     return known
 
 
+# The apps of the system image, each with where its file is; one platform key signs them all.
+SYSTEM_PACKAGES = {
+    "android": "/system/framework/framework-res.apk",
+    "com.android.inputmethod.latin": "/system/app/LatinIME/LatinIME.apk",
+    "com.android.inputmethod.pinyin": "/system/app/PinyinIME/PinyinIME.apk",
+    "com.android.settings": "/system/priv-app/Settings/Settings.apk",
+    "com.android.shell": "/system/priv-app/Shell/Shell.apk",
+    "com.google.android.googlequicksearchbox": "/system/priv-app/Velvet/Velvet.apk",
+}
+PLATFORM_CERTIFICATE = "c8a2e9bccf597c2fb6dc66bee293fc13f2fc47ec77bc6b2b0d52c11f51192ab8"
+SYSTEM_VERSION_CODE = 30
+# pm install's switches, and those that take a value
+INSTALL_SWITCHES = {"-l", "-r", "-t", "-f", "-d", "-g", "-s", "--dont-kill", "--instant", "--full"}
+INSTALL_OPTIONS = {"-i", "-S", "-p", "--user", "--install-location", "--abi", "--originating-uri",
+                   "--referrer", "--pkg", "--install-reason"}
+LIST_SWITCHES = {"-f", "-3", "-s", "--show-versioncode"}
+PM_USAGE = ("usage: pm install [-t] [-d] [-S SIZE] [PATH]\n       pm uninstall PACKAGE\n"
+            "       pm list packages [-f] [-3] [-s] [--show-versioncode] [FILTER]\n")
+
+
+def system_app(name):
+    return Installed(frozenset({PLATFORM_CERTIFICATE}), SYSTEM_VERSION_CODE, SYSTEM_PACKAGES[name])
+
+
+@command("pm")
 def cmd_pm(state, args):
-    """Runs without the state's lock held: an install waits for the tools."""
-    if args[:1] == ["install"] and len(args) >= 2:
-        return pm_install(state, args[-1])
-    with state.lock:
-        if args[:1] == ["uninstall"] and len(args) >= 2:
-            if args[-1] not in state.packages:
-                return "Failure [DELETE_FAILED_INTERNAL_ERROR]\n"
-            del state.packages[args[-1]]
-            return "Success\n"
-    return "usage: pm install [-t] PATH\n       pm uninstall PACKAGE\n"
+    """The package manager's shell command; an install answers Input or Work."""
+    verb, rest = (args[0], args[1:]) if args else ("", [])
+    if verb == "install":
+        return pm_install(state, rest)
+    if verb == "uninstall" and rest:
+        if rest[-1] not in state.packages:
+            return "Failure [DELETE_FAILED_INTERNAL_ERROR]\n"
+        del state.packages[rest[-1]]
+        return "Success\n"
+    if verb == "list" and rest[:1] == ["packages"]:
+        return pm_list_packages(state, rest[1:])
+    if verb == "list" and rest:
+        return f"Error: unknown list type '{rest[0]}'\n"
+    return PM_USAGE
 
 
-def pm_install(state, path):
-    """`pm install PATH`: the phone's verdict on the file, then the signer of an app of that
-    name already installed. Nothing is installed that the tools have not judged."""
-    with state.lock:
-        data = state.files.get(path)
-        if data is None:
-            return f"Failure [INSTALL_FAILED_INVALID_URI: Unable to open file: {path}]\n"
-        state.sessions += 1
-        staged = f"/data/app/vmdl{state.sessions}.tmp/base.apk"
-        sdk = state.props["ro.build.version.sdk"]
+@command("cmd")
+def cmd_cmd(state, args):
+    """`cmd SERVICE ARGS`: a system service's own shell command, as the binder bridge runs it too."""
+    if not args:
+        return "cmd: No service specified; use -l to list all services\n"
+    service = SERVICES.get(args[0])
+    if service is None:
+        return f"cmd: Can't find service: {args[0]}\n"
+    return service(state, args[1:])
+
+
+SERVICES = {"package": cmd_pm}
+
+
+def pm_list_packages(state, args):
+    """`pm list packages`: `package:NAME` a line, with -f its file first (`FILE=NAME`); -3 only
+    the apps installed, -s only the system's; a filter keeps the names that contain it."""
+    switches = [a for a in args if a.startswith("-")]
+    for switch in switches:
+        if switch not in LIST_SWITCHES:
+            return f"Error: Unknown option: {switch}\n"
+    filters = [a for a in args if not a.startswith("-")]
+    apps = {} if "-3" in switches else {name: system_app(name) for name in SYSTEM_PACKAGES}
+    if "-s" not in switches:
+        apps.update(state.packages)
+    elif "-3" in switches:
+        apps = {}
+    lines = []
+    for name in sorted(apps):
+        if filters and filters[0] not in name:
+            continue
+        app = apps[name]
+        line = "package:" + (f"{app.path}=" if "-f" in switches else "") + name
+        if "--show-versioncode" in switches:
+            line += f" versionCode:{app.version_code}"
+        lines.append(line + "\n")
+    return "".join(lines)
+
+
+def pm_install(state, args):
+    """`pm install [OPTIONS] PATH`, or with `-S SIZE` the package from standard input, as adb
+    streams it. The state's lock is held here; the judging runs as Work."""
+    switches, size, path = set(), None, None
+    at = 0
+    while at < len(args):
+        arg = args[at]
+        if arg in INSTALL_SWITCHES:
+            switches.add(arg)
+        elif arg in INSTALL_OPTIONS and at + 1 < len(args):
+            at += 1
+            if arg == "-S":
+                if not args[at].isdigit():
+                    return f"Error: invalid size {args[at]}\n"
+                size = int(args[at])
+        elif arg.startswith("-") or at != len(args) - 1:
+            return PM_USAGE
+        else:
+            path = arg
+        at += 1
+    if size is None and path is None:
+        return "Error: must either specify a package size or an APK file\n"
+    state.sessions += 1
+    staged = f"/data/app/vmdl{state.sessions}.tmp/base.apk"
+    sdk = state.props["ro.build.version.sdk"]
+    downgrade = "-d" in switches
+
+    def install(read, source):
+        return Work(lambda: install_judged(state, read, source, staged, sdk, downgrade))
+    if size is not None:
+        return Input(size, lambda data: install(lambda: data, staged))
+
+    def read_file():
+        with state.lock:
+            return state.files.get(path)
+    return install(read_file, path)
+
+
+def app_path(name, staged):
+    """Where an installed app's file is, in two folders of random names as on Android 11."""
+    def random_name(salt):
+        digest = hashlib.sha256(f"{staged}\0{name}\0{salt}".encode()).digest()
+        return base64.urlsafe_b64encode(digest[:16]).decode()
+    return f"/data/app/~~{random_name(1)}/{name}-{random_name(2)}/base.apk"
+
+
+def install_judged(state, read, source, staged, sdk, downgrade):
+    """The phone's verdict on the package `read()` gives (None: no such file), then against the
+    app of that name already there: a lower versionCode (unless -d, as a debuggable phone
+    allows), what the install's parse refuses, another set of signers. Nothing is installed
+    that the tools have not judged."""
+    if state.before_install is not None:
+        state.before_install()
+    data = read()
+    if data is None:
+        return f"Failure [INSTALL_FAILED_INVALID_URI: Unable to open file: {source}]\n"
     try:
         found = verdict(data, sdk)
     except ToolFailure as e:
         with state.lock:
-            state.note(f"{path}: cannot judge the package ({e}); nothing installed")
+            state.note(f"{source}: cannot judge the package ({e}); nothing installed")
         return f"Failure [INSTALL_FAILED_INTERNAL_ERROR: {e}]\n"
     if not isinstance(found, Accepted):
         return f"Failure [{found.replace(STAGED, staged)}]\n"
     with state.lock:
         known = state.packages.get(found.name)
-        if known is not None and known != found.certificate:
+        if known is None and found.name in SYSTEM_PACKAGES:
+            known = system_app(found.name)
+        if known is not None and found.version_code < known.version_code and not downgrade:
+            return f"Failure [{FAILED_DOWNGRADE.format(new=found.version_code, old=known.version_code)}]\n"
+        if found.refusal is not None:
+            return f"Failure [{found.refusal.replace(STAGED, staged)}]\n"
+        if known is not None and known.certificates != found.certificates:
             return f"Failure [{FAILED_UPDATE.format(name=found.name)}]\n"
-        state.packages[found.name] = found.certificate
-        state.installed.append((path, data))
+        state.packages[found.name] = Installed(found.certificates, found.version_code,
+                                               app_path(found.name, staged))
+        state.installed.append((source, data))
     return "Success\n"
 
 
+@command("rm")
 def cmd_rm(state, args):
     out = []
     for path in (a for a in args if not a.startswith("-")):
@@ -531,10 +756,12 @@ def cmd_rm(state, args):
     return "".join(out)
 
 
+@command("echo")
 def cmd_echo(state, args):
     return " ".join(args) + "\n"
 
 
+@command("ls")
 def cmd_ls(state, args):
     options = [a for a in args if a.startswith("-") and a != "-"]
     for option in options:
@@ -568,6 +795,7 @@ def cmd_ls(state, args):
 SLEEP_UNITS = {"": 1, "s": 1, "m": 60, "h": 3600, "d": 86400}
 
 
+@command("sleep")
 def cmd_sleep(state, args):
     if not args:
         return "sleep: Needs 1 argument\n"
@@ -582,11 +810,6 @@ def cmd_sleep(state, args):
             return f"sleep: invalid number '{arg}'\n"
         total += seconds
     return Sleep(total)
-
-
-COMMANDS = {"getprop": cmd_getprop, "cat": cmd_cat, "df": cmd_df, "wm": cmd_wm,
-            "dumpsys": cmd_dumpsys, "ime": cmd_ime, "pm": cmd_pm, "rm": cmd_rm, "echo": cmd_echo,
-            "ls": cmd_ls, "sleep": cmd_sleep}
 
 
 class Stream:
@@ -612,35 +835,96 @@ class Stream:
         """Time has passed: a stream that waits for a moment goes on once it has come."""
 
 
-class CommandShell(Stream):
-    def __init__(self, local_id, remote_id, state, line):
+class Answering(Stream):
+    """A stream that carries out a command's answer: text goes out (answered), a Sleep waits
+    (slept), Input takes the stream's data as the command's standard input, Work runs on a
+    thread and wakes the connection when its text is there."""
+
+    def __init__(self, local_id, remote_id, connection):
         super().__init__(local_id, remote_id)
-        self.wake = None
-        result = run_command(state, line)
+        self.connection = connection
+        self.wake = None  # while a command sleeps: when it ends
+        self.reading = None  # (Input, what came of it so far) while the command reads its input
+        self.working = False  # a Work runs
+        self.worked = []  # its text, once it is there
+        self.worked_lock = threading.Lock()
+
+    def busy(self):
+        return self.wake is not None or self.reading is not None or self.working
+
+    def carry(self, result):
         if isinstance(result, Sleep):
             self.wake = time.monotonic() + result.seconds
+        elif isinstance(result, Input):
+            self.reading = (result, bytearray())
+            self.take_input(b"")
+        elif isinstance(result, Work):
+            self.working = True
+            threading.Thread(target=self.work, args=(result,), daemon=True).start()
         else:
-            self.send(result.encode())
-            self.finish()
+            self.answered(result)
+
+    def work(self, job):
+        try:
+            text = job.run()
+        except Exception:  # a fault of the device itself: kept for the tests to report
+            self.connection.device.errors.append(traceback.format_exc())
+            text = ""
+        with self.worked_lock:
+            self.worked.append(text)
+        self.connection.wake()
+
+    def take_input(self, data):
+        wanted, got = self.reading
+        got += data
+        if len(got) >= wanted.count:
+            self.reading = None
+            self.carry(wanted.then(bytes(got[:wanted.count])))
+
+    def receive(self, data):
+        if self.reading is not None:
+            self.take_input(data)
 
     def tick(self, now):
+        with self.worked_lock:
+            done, self.worked = self.worked, []
+        for text in done:
+            self.working = False
+            self.carry(text)
         if self.wake is not None and now >= self.wake:
             self.wake = None
-            self.finish()
+            self.slept()
+
+    def answered(self, text):
+        self.send(text.encode())
+        self.finish()
+
+    def slept(self):
+        self.finish()
 
 
-class InteractiveShell(Stream):
+class CommandShell(Answering):
+    """A command given with the service (`shell:CMD`, `exec:CMD`, `abb_exec:`): its answer, then
+    the stream closes. The host's data is the command's standard input."""
+
+    def __init__(self, local_id, remote_id, connection, result):
+        super().__init__(local_id, remote_id, connection)
+        self.carry(result)
+
+
+class InteractiveShell(Answering):
     """The shell with no command: a tiny terminal line discipline (echo, erase, CR as Enter).
-    While a command sleeps, Ctrl+C interrupts it and keys typed ahead wait for the prompt."""
+    While a command sleeps or waits for a tool, keys typed ahead wait for the prompt; Ctrl+C
+    interrupts the wait, as on a phone. A typed command gets no standard input."""
 
-    def __init__(self, local_id, remote_id, state):
-        super().__init__(local_id, remote_id)
-        self.state = state
+    def __init__(self, local_id, remote_id, connection):
+        super().__init__(local_id, remote_id, connection)
+        self.state = connection.state
         self.line = bytearray()
-        self.wake = None  # while a command sleeps: when it ends
         self.typed_ahead = bytearray()
         self.escape = 0  # inside an escape sequence: 1 after ESC, 2 after ESC [
         self.last_cr = False
+        self.dropped = 0  # answers of interrupted work still to come, which nobody waits for
         self.send(self.prompt())
 
     def prompt(self):
@@ -650,10 +934,13 @@ class InteractiveShell(Stream):
         for byte in data:
             if self.close_when_drained:
                 return
-            if self.wake is not None:
+            if self.busy():
                 if byte == 0x03:
                     # as a terminal does on an interrupt: what was typed ahead is dropped
                     self.wake = None
+                    if self.working:
+                        self.working = False
+                        self.dropped += 1
                     self.typed_ahead.clear()
                     self.send(b"^C\r\n" + self.prompt())
                 else:
@@ -661,12 +948,26 @@ class InteractiveShell(Stream):
                 continue
             self.key(byte)
 
+    def carry(self, result):
+        if isinstance(result, Input):
+            result = result.then(b"")
+        super().carry(result)
+
     def tick(self, now):
-        if self.wake is not None and now >= self.wake:
-            self.wake = None
-            self.send(self.prompt())
-            typed, self.typed_ahead = bytes(self.typed_ahead), bytearray()
-            self.receive(typed)
+        with self.worked_lock:
+            dropped = min(self.dropped, len(self.worked))
+            self.dropped -= dropped
+            del self.worked[:dropped]
+        super().tick(now)
+
+    def answered(self, text):
+        self.send(text.replace("\n", "\r\n").encode())
+        self.slept()
+
+    def slept(self):
+        self.send(self.prompt())
+        typed, self.typed_ahead = bytes(self.typed_ahead), bytearray()
+        self.receive(typed)
 
     def key(self, byte):
         if self.escape == 1:
@@ -716,11 +1017,7 @@ class InteractiveShell(Stream):
                 return
             self.send(f"/system/bin/sh: exit: {words[1]}: bad number\r\n".encode() + self.prompt())
             return
-        output = run_command(self.state, line)
-        if isinstance(output, Sleep):
-            self.wake = time.monotonic() + output.seconds
-            return
-        self.send(output.replace("\n", "\r\n").encode() + self.prompt())
+        self.carry(start_command(self.state, line))
 
 
 class Sync(Stream):
@@ -814,6 +1111,14 @@ class Connection(threading.Thread):
         self.next_id = 1
         self.max_payload = MAX_PAYLOAD
         self.online = False
+        # a stream's Work, done on a thread of its own, wakes the connection through this pair
+        self.woken, self.waker = socket.socketpair()
+
+    def wake(self):
+        try:
+            self.waker.send(b"\0")
+        except OSError:
+            pass
 
     def run(self):
         try:
@@ -828,20 +1133,26 @@ class Connection(threading.Thread):
         except Exception:  # a fault of the device itself: kept for the tests to report
             self.device.errors.append(traceback.format_exc())
         finally:
-            try:
-                self.sock.close()
-            except OSError:
-                pass
+            for sock in (self.sock, self.woken, self.waker):
+                try:
+                    sock.close()
+                except OSError:
+                    pass
 
     def read_exact(self, count):
         data = bytearray()
         while len(data) < count:
             if self.device.stopping.is_set():
                 return None
+            ready = select.select([self.sock, self.woken], [], [], 0.2)[0]
+            if self.woken in ready:
+                self.woken.recv(4096)
+            if self.sock not in ready:
+                self.tick()
+                continue
             try:
                 chunk = self.sock.recv(count - len(data))
             except socket.timeout:
-                self.tick()
                 continue
             if not chunk:
                 return None
@@ -871,7 +1182,7 @@ class Connection(threading.Thread):
             props = self.state.props
             banner = (f"device::ro.product.name={props['ro.product.name']};"
                       f"ro.product.model={props['ro.product.model']};"
-                      f"ro.product.device={props['ro.product.device']};features=")
+                      f"ro.product.device={props['ro.product.device']};features={','.join(FEATURES)}")
             self.write_message(A_CNXN, min(arg0, VERSION), self.max_payload, banner.encode())
             self.online = True
         elif not self.online:
@@ -897,14 +1208,15 @@ class Connection(threading.Thread):
             self.state.services.append(service)
         local_id = self.next_id
         self.next_id += 1
-        if service.startswith("shell:"):
-            line = service[len("shell:"):]
-            if line:
-                with self.state.lock:
-                    self.state.commands.append(line)
-                stream = CommandShell(local_id, remote_id, self.state, line)
-            else:
-                stream = InteractiveShell(local_id, remote_id, self.state)
+        kind, _, line = service.partition(":")
+        if kind in ("shell", "exec") and line:
+            with self.state.lock:
+                self.state.commands.append(line)
+            stream = CommandShell(local_id, remote_id, self, start_command(self.state, line))
+        elif service == "shell:":
+            stream = InteractiveShell(local_id, remote_id, self)
+        elif kind == "abb_exec" and line:
+            stream = CommandShell(local_id, remote_id, self, start_service(self.state, line.split("\0")))
         elif service == "sync:":
             stream = Sync(local_id, remote_id, self.state)
         else:

@@ -117,13 +117,16 @@ def native_package(path):
 FRAMEWORK_RES = "/usr/share/android-framework-res/framework-res.apk"
 
 
-def manifest_xml(package="org.example.check", min_sdk=None, target_sdk=None, extract_native_libs=None):
-    """An AndroidManifest.xml's text: <manifest package> with <uses-sdk> and <application>."""
+def manifest_xml(package="org.example.check", min_sdk=None, target_sdk=None, extract_native_libs=None,
+                 version_code=None):
+    """An AndroidManifest.xml's text, on one line: <manifest package versionCode> with <uses-sdk>
+    and <application>."""
     sdk = "".join(f' android:{name}="{value}"' for name, value in
                   (("minSdkVersion", min_sdk), ("targetSdkVersion", target_sdk)) if value is not None)
     application = ("" if extract_native_libs is None
                    else f' android:extractNativeLibs="{str(extract_native_libs).lower()}"')
-    return (f'<manifest xmlns:android="http://schemas.android.com/apk/res/android" package="{package}">'
+    version = "" if version_code is None else f' android:versionCode="{version_code}"'
+    return (f'<manifest xmlns:android="http://schemas.android.com/apk/res/android" package="{package}"{version}>'
             f"<uses-sdk{sdk}/><application{application}/></manifest>\n")
 
 
@@ -179,14 +182,24 @@ def skip_without_signing_tools():
             raise unittest.SkipTest("not installed: " + path)
 
 
-def pushing(local):
-    """What adb install prints as it pushes the package, before the device's verdict (as a pattern)."""
-    return "Performing Push Install\n" + re.escape(local) + r": 1 file pushed, 0 skipped\. [^\n]*\n"
+def signers(state):
+    """Each installed app's name and the set of its signers' certificate digests."""
+    with state.lock:
+        return {name: app.certificates for name, app in state.packages.items()}
 
 
-def pushed(local):
-    """What adb install prints for one push install that the device accepted (as a pattern)."""
-    return pushing(local) + "Success\n"
+STREAMING = "Performing Streamed Install\n"  # what adb install prints as it streams the package
+
+
+def refused(local, answer):
+    """What adb install writes on its error stream when the device refuses the package (as a
+    pattern, `answer` the device's own)."""
+    return r"\Aadb: failed to install " + re.escape(local) + ": " + answer + r"\n\Z"
+
+
+def streamed_install(size, *switches):
+    """The service adb opens to stream an install of `size` bytes to a current phone."""
+    return "abb_exec:" + "\0".join(["package", "install", *switches, "-S", str(size)])
 
 
 class InstallOnTheDevice(DeviceProcessTest):
@@ -217,16 +230,16 @@ class InstallOnTheDevice(DeviceProcessTest):
             self.state.installed.clear()
             self.state.packages.clear()
 
-    def assertReceived(self, remote, content):
-        """The device got exactly these bytes at `remote`, installed them and removed the copy."""
+    def assertReceived(self, content):
+        """The device got exactly these bytes streamed, as adb sends a package to a current phone
+        (no copy left in a folder of the device), and installed them."""
         snap = self.state.snapshot()
-        self.assertEqual(snap["services"][-3:], ["sync:", f"shell:pm 'install' '-t' '{remote}'",
-                                                 f"shell:rm '{remote}' </dev/null"])
+        self.assertEqual(snap["services"][-1], streamed_install(len(content), "-t"))
         self.assertEqual(len(snap["installed"]), 1)
         path, data = snap["installed"][0]
-        self.assertEqual(path, remote)
+        self.assertRegex(path, r"\A/data/app/vmdl\d+\.tmp/base\.apk\Z")
         self.assertEqual(data, content, "the device received other bytes than the signed file")
-        self.assertNotIn(remote, snap["files"])
+        self.assertEqual([f for f in snap["files"] if f.startswith("/data/")], [], "nothing was pushed")
         received = self.scratch.path("received.apk")
         with open(received, "wb") as f:
             f.write(data)

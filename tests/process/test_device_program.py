@@ -108,10 +108,10 @@ class DeviceLog(DeviceProcessTest):
         with open(apk, "wb") as f:
             f.write(zipkit.laid_out_zip([("AndroidManifest.xml", b"<manifest/>", "deflated")]))
         run = self.adb("-s", f"127.0.0.1:{port}", "install", "-t", apk)
-        self.assertTrue(run.stdout.endswith(b"\nFailure [INSTALL_FAILED_INTERNAL_ERROR: aapt is not installed]\n"),
-                        run.stdout)
+        self.assertEqual((run.stdout, run.stderr), (b"Performing Streamed Install\n", f"adb: failed to install {apk}: "
+                         "Failure [INSTALL_FAILED_INTERNAL_ERROR: aapt is not installed]\n".encode()))
         self.assertEqual(proc.stderr.readline().decode(),
-                         "device: /data/local/tmp/odd.apk: cannot judge the package (aapt is not installed); "
+                         "device: /data/app/vmdl1.tmp/base.apk: cannot judge the package (aapt is not installed); "
                          "nothing installed\n")
 
 

@@ -9,8 +9,8 @@ import time
 import unittest
 
 import zipkit
-from devicekit import (DeviceProcessTest, compiled, emudevice, manifest_xml, signed, skip_without_signing_tools,
-                       skip_unless_posix, skip_unless_ready)
+from devicekit import (DeviceProcessTest, compiled, emudevice, manifest_xml, signed, signers,
+                       skip_without_signing_tools, skip_unless_posix, skip_unless_ready, streamed_install)
 from signing_support import SigningMaterial
 from terminal import Terminal
 
@@ -86,7 +86,7 @@ class DeviceWire(unittest.TestCase):
                 self.assertEqual(command, A.A_CNXN)
                 self.assertEqual((arg0, arg1), answer)
                 self.assertEqual(banner, b"device::ro.product.name=loopback_phone;"
-                                         b"ro.product.model=Loopback 7;ro.product.device=loopback;features=")
+                                         b"ro.product.model=Loopback 7;ro.product.device=loopback;features=cmd,abb_exec")
                 self.assertIsNone(host.receive(timeout=0.3), "nothing, and no AUTH, follows CNXN")
 
     def test_output_is_cut_to_the_payload_and_waits_for_each_okay(self):
@@ -297,38 +297,107 @@ class PackagesThroughRealAdb(PlainAdbTest):
         manifest = compiled(manifest_xml())[0]
         return signed(self.key.dir, [zipkit.laid_out_zip([("AndroidManifest.xml", manifest, "deflated"), *entries])])[0]
 
-    def test_install_pushes_then_runs_pm_then_removes(self):
+    def test_install_streams_the_package_through_the_binder_bridge(self):
         apk = self.scratch.path("demo.apk")
         content = self.package(("classes.dex", os.urandom(200000), "deflated"))
         with open(apk, "wb") as f:
             f.write(content)
         run = self.adb("-s", self.serial, "install", "-t", apk)
-        self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertRegex(run.stdout.decode(), r"\APerforming Push Install\n.*demo.apk: 1 file pushed"
-                                              r".*\nSuccess\n\Z")
+        self.assertEqual((run.stdout, run.stderr, run.returncode), (b"Performing Streamed Install\nSuccess\n", b"", 0))
         snap = self.state.snapshot()
-        self.assertEqual(snap["services"], ["sync:", "shell:pm 'install' '-t' '/data/local/tmp/demo.apk'",
-                                            "shell:rm '/data/local/tmp/demo.apk' </dev/null"])
-        self.assertEqual(snap["installed"], [("/data/local/tmp/demo.apk", content)])
-        self.assertNotIn("/data/local/tmp/demo.apk", snap["files"], "rm removed the pushed copy")
-        requests = snap["sync_requests"]
-        self.assertEqual(requests[0], "STAT /data/local/tmp/demo.apk")
-        self.assertEqual(requests[1], "SEND /data/local/tmp/demo.apk,33188")
-        self.assertEqual(set(requests[2:-2]), {"DATA"})
-        self.assertEqual(requests[-2:], ["DONE", "QUIT"])
+        self.assertEqual(snap["services"], [streamed_install(len(content), "-t")])
+        self.assertEqual(snap["installed"], [("/data/app/vmdl1.tmp/base.apk", content)])
+        self.assertEqual(snap["sync_requests"], [], "nothing pushed")
 
-    def test_uninstall_runs_pm_and_forgets_the_package(self):
+    def test_a_pushed_package_installs_by_its_path(self):
+        apk = self.scratch.path("demo.apk")
+        content = self.package()
+        with open(apk, "wb") as f:
+            f.write(content)
+        self.assertEqual(self.adb("-s", self.serial, "push", apk, "/data/local/tmp/").returncode, 0)
+        cases = [
+            # the path pm is given, its answer
+            ("/data/local/tmp/nothing.apk", "Failure [INSTALL_FAILED_INVALID_URI: Unable to open file: "
+                                            "/data/local/tmp/nothing.apk]\n"),
+            ("/data/local/tmp/demo.apk", "Success\n"),
+        ]
+        for path, answer in cases:
+            with self.subTest(path=path):
+                self.assertEqual(self.shell("pm", "install", "-t", path).stdout.decode(), answer)
+        self.assertEqual(self.state.snapshot()["installed"], [("/data/local/tmp/demo.apk", content)])
+
+    def test_uninstall_runs_cmd_package_and_forgets_the_package(self):
         apk = self.scratch.path("check.apk")
         with open(apk, "wb") as f:
             f.write(self.package())
         self.assertEqual(self.adb("-s", self.serial, "install", "-t", apk).returncode, 0)
-        self.assertEqual(self.state.snapshot()["packages"], {"org.example.check": self.key.certificate_digest})
+        self.assertEqual(signers(self.state), {"org.example.check": frozenset({self.key.certificate_digest})})
         for answer in ("Success\n", "Failure [DELETE_FAILED_INTERNAL_ERROR]\n"):
             with self.subTest(answer=answer):
                 run = self.adb("-s", self.serial, "uninstall", "org.example.check")
                 self.assertEqual((run.stdout.decode(), run.returncode), (answer, 0), "no shell_v2: status 0")
-                self.assertEqual(self.state.snapshot()["services"][-1], "shell:pm 'uninstall' 'org.example.check'")
+                self.assertEqual(self.state.snapshot()["services"][-1],
+                                 "shell:cmd package 'uninstall' 'org.example.check'")
                 self.assertEqual(self.state.snapshot()["packages"], {})
+
+
+    def test_pm_lists_packages_as_a_phone_does(self):
+        apk = self.scratch.path("check.apk")
+        with open(apk, "wb") as f:
+            f.write(self.package())
+        self.assertEqual(self.adb("-s", self.serial, "install", "-t", apk).returncode, 0)
+        system = sorted(A.SYSTEM_PACKAGES)
+        installed = r"/data/app/~~[A-Za-z0-9_-]{22}==/org\.example\.check-[A-Za-z0-9_-]{22}==/base\.apk"
+        cases = [
+            # pm's arguments, its answer (a pattern)
+            (["list", "packages"], "".join(f"package:{n}\n" for n in sorted(system + ["org.example.check"]))),
+            (["list", "packages", "-3"], "package:org.example.check\n"),
+            (["list", "packages", "-f", "-3"], f"package:{installed}=org.example.check\n"),
+            (["list", "packages", "-3", "--show-versioncode"], "package:org.example.check versionCode:0\n"),
+            (["list", "packages", "-s", "inputmethod"],
+             "package:com.android.inputmethod.latin\npackage:com.android.inputmethod.pinyin\n"),
+            (["list", "packages", "-f", "settings"], "package:/system/priv-app/Settings/Settings.apk=com.android.settings\n"),
+            (["list", "packages", "example"], "package:org.example.check\n"),
+            (["list", "packages", "-3", "android"], ""),
+            (["list", "packages", "-z"], "Error: Unknown option: -z\n"),
+            (["list", "features"], "Error: unknown list type 'features'\n"),
+        ]
+        for args, answer in cases:
+            for command in (["pm"], ["cmd", "package"]):
+                with self.subTest(args=args, command=command):
+                    run = self.shell(*command, *args)
+                    self.assertRegex(run.stdout.decode(), r"\A" + (answer if "~~" in answer else re.escape(answer)) + r"\Z")
+
+    def test_the_app_a_phone_keeps_through_real_adb(self):
+        m = manifest_xml
+        v1, v2 = (signed(self.key.dir, [zipkit.laid_out_zip([("AndroidManifest.xml", compiled(
+            m(version_code=code, target_sdk=30))[0], "deflated")])])[0] for code in (1, 2))
+        too_new = signed(self.key.dir, [zipkit.laid_out_zip([("AndroidManifest.xml", compiled(
+            m("org.example.new", min_sdk=33))[0], "deflated")])])[0]
+        for name, data in (("v1.apk", v1), ("v2.apk", v2), ("new.apk", too_new)):
+            with open(self.scratch.path(name), "wb") as f:
+                f.write(data)
+        steps = [
+            # adb install's arguments, what it writes on its error stream (empty: Success), the
+            # switches the device's package manager gets, versionCode afterwards
+            (["v2.apk"], "", ["-t"], 2),
+            (["v1.apk"], "Failure [INSTALL_FAILED_VERSION_DOWNGRADE: Downgrade detected: Update version code 1 "
+                         "is older than current 2]", ["-t"], 2),
+            (["-d", "v1.apk"], "", ["-t", "-d"], 1),
+            (["new.apk"], "Failure [INSTALL_FAILED_OLDER_SDK: Failed parse during installPackageLI: "
+                          "/data/app/vmdl4.tmp/base.apk (at Binary XML file line #1): Requires newer sdk version "
+                          "#33 (current version is #30)]", ["-t"], 1),
+        ]
+        for args, refusal, switches, version in steps:
+            with self.subTest(args=args):
+                run = self.adb("-s", self.serial, "install", "-t", *args[:-1], self.scratch.path(args[-1]))
+                self.assertEqual(run.stdout.decode(), "Performing Streamed Install\n" + ("" if refusal else "Success\n"))
+                self.assertEqual(run.stderr.decode(),
+                                 f"adb: failed to install {self.scratch.path(args[-1])}: {refusal}\n" if refusal else "")
+                size = os.path.getsize(self.scratch.path(args[-1]))
+                self.assertEqual(self.state.snapshot()["services"][-1], streamed_install(size, *switches))
+                self.assertEqual(self.state.packages["org.example.check"].version_code, version)
+                self.assertNotIn("org.example.new", self.state.packages)
 
 
 class MakeDevice(unittest.TestCase):
