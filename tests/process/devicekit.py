@@ -1,6 +1,6 @@
 """End-to-end tests against the emulated device, through Debian's real adb.
 
-Each test gets its own device (tests/device/emudevice.py, on a thread of the test process) and
+Each test gets its own device (the package tests/device/emudevice, on a thread of the test process) and
 its own adb server on a private port; the cleanups kill the server and stop the device.
 """
 import concurrent.futures
@@ -20,7 +20,8 @@ from signing_support import APKSIGNER_JAR, REPO, SigningMaterial
 from target import WINDOWS
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device"))
-import emudevice  # noqa: E402
+from emudevice import judging, packages, shell, wire  # noqa: E402,F401  the modules the tests read
+from emudevice import state as device_state  # noqa: E402,F401
 
 LIFETIME = 90  # seconds: the device stops by itself even if a cleanup never runs
 
@@ -50,7 +51,7 @@ class DeviceProcessTest(ProcessTest):
         self.port = str(self.device.port)
 
     def add_device(self):
-        device = emudevice.Device(lifetime=LIFETIME).start()
+        device = wire.Device(lifetime=LIFETIME).start()
         self.addCleanup(self.stop_device, device)
         return device
 
@@ -168,7 +169,7 @@ def signed(key_folder, packages, *switches):
         return list(pool.map(sign, packages))
 
 
-SIGNER = emudevice.ClassArchive()  # the tests' own signings start as the device's verifications do
+SIGNER = judging.ClassArchive()  # the tests' own signings start as the device's verifications do
 
 
 def skip_without_signing_tools():

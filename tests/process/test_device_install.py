@@ -13,9 +13,9 @@ import unittest
 import zipfile
 
 import zipkit
-from devicekit import (NATIVE_LIBRARY, NATIVE_PACKAGE, STREAMING, InstallOnTheDevice, compiled, emudevice,
-                       manifest_xml, native_package, refused, sign_apk, signed, signers, skip_without_signing_tools,
-                       skip_unless_posix)
+from devicekit import (NATIVE_LIBRARY, NATIVE_PACKAGE, STREAMING, InstallOnTheDevice, compiled, device_state,
+                       judging, manifest_xml, native_package, refused, shell, sign_apk, signed, signers,
+                       skip_without_signing_tools, skip_unless_posix)
 from expected import CLOSE, OPEN, cargodrop_message
 from signing_support import APKSIGNER_JAR, REPO, SigningMaterial, certificate_digest
 from target import PAUSE
@@ -87,11 +87,11 @@ class JudgedPackagesTest(unittest.TestCase):
             key.close()
 
     def setUp(self):
-        self.state = emudevice.State()
+        self.state = device_state.State()
 
     def install(self, data, *switches):
         self.state.files["/data/local/tmp/x.apk"] = data
-        return emudevice.run_command(self.state, " ".join(["pm install -t", *switches, "/data/local/tmp/x.apk"]))
+        return shell.run_command(self.state, " ".join(["pm install -t", *switches, "/data/local/tmp/x.apk"]))
 
     def package(self, manifest=None, entries=(), key=0, *switches):
         """A signed package: the compiled manifest (by default org.example.check targeting SDK 30),
@@ -149,7 +149,7 @@ class PackageCheck(JudgedPackagesTest):
         ]
         for what, data, answer in cases:
             with self.subTest(what):
-                self.state = emudevice.State()
+                self.state = device_state.State()
                 said = self.install(data)
                 self.assertRegex(said, r"\A" + answer + r"\n\Z")
                 accepted = answer == "Success"
@@ -174,7 +174,7 @@ class PackageCheck(JudgedPackagesTest):
         ]
         for what, data, answer in cases:
             with self.subTest(what):
-                self.state = emudevice.State()
+                self.state = device_state.State()
                 self.assertRegex(self.install(data), r"\A" + answer + r"\n\Z")
                 self.assertEqual((self.state.installed, self.state.packages, self.state.log), ([], {}, []))
 
@@ -196,8 +196,8 @@ class PackageCheck(JudgedPackagesTest):
         for at in structure:
             for mask in (0x01, 0x80, 0xFF):
                 try:
-                    emudevice.zip_layout(zipkit.flipped(whole, at, mask))
-                except emudevice.NotAZip:
+                    judging.zip_layout(zipkit.flipped(whole, at, mask))
+                except judging.NotAZip:
                     pass
         records = self.central_records(whole, directory, count)
         # method and name length of each local header, where each record says its header is,
@@ -206,9 +206,9 @@ class PackageCheck(JudgedPackagesTest):
                   + [start + 42 for start in records] + [end + 16, directory - 1])
 
         def install(at):
-            state = emudevice.State()
+            state = device_state.State()
             state.files["/data/local/tmp/x.apk"] = zipkit.flipped(whole, at, 0xFF)
-            return emudevice.run_command(state, "pm install -t /data/local/tmp/x.apk"), state.installed
+            return shell.run_command(state, "pm install -t /data/local/tmp/x.apk"), state.installed
         answers = set()
         with concurrent.futures.ThreadPoolExecutor(4) as pool:  # each judging starts a JVM
             for at, (said, installed) in zip(places, pool.map(install, places)):
@@ -276,7 +276,7 @@ class PhoneCheck(JudgedPackagesTest):
         packages = self.packages([(manifest, entries) for _, manifest, entries, _ in cases])
         for (what, _, _, answer), data in zip(cases, packages):
             with self.subTest(what):
-                self.state = emudevice.State()
+                self.state = device_state.State()
                 self.assertEqual(self.install(data), answer + "\n")
                 accepted = answer == "Success"
                 self.assertEqual(signers(self.state), {CHECKED: self.digests[0]} if accepted else {})
@@ -334,7 +334,7 @@ class PhoneCheck(JudgedPackagesTest):
         for step, (command, answer, packages) in enumerate(steps):
             with self.subTest(step=step, answer=answer):
                 if isinstance(command, str):
-                    said = emudevice.run_command(self.state, command)
+                    said = shell.run_command(self.state, command)
                 else:
                     data, *switches = command if isinstance(command, tuple) else (command,)
                     said = self.install(data, *switches)
@@ -344,16 +344,16 @@ class PhoneCheck(JudgedPackagesTest):
     def test_the_same_bytes_are_judged_once(self):
         data = self.package(manifest_xml("org.example.once"))
         runs = []
-        real = emudevice.run_tool
+        real = judging.run_tool
 
         def counted(argv):
             runs.append(argv[0])
             return real(argv)
-        emudevice.run_tool = counted
-        self.addCleanup(setattr, emudevice, "run_tool", real)
+        judging.run_tool = counted
+        self.addCleanup(setattr, judging, "run_tool", real)
         for device in range(2):
             with self.subTest(device=device):
-                self.state = emudevice.State()
+                self.state = device_state.State()
                 self.assertEqual(self.install(data), "Success\n")
         self.assertEqual(runs, ["aapt", "java", "aapt"], "one judging, for both devices")
 class InstallChecksThroughThePrograms(InstallOnTheDevice):

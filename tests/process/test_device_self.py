@@ -9,13 +9,12 @@ import time
 import unittest
 
 import zipkit
-from devicekit import (DeviceProcessTest, compiled, emudevice, manifest_xml, signed, signers,
-                       skip_without_signing_tools, skip_unless_posix, skip_unless_ready, streamed_install)
+from devicekit import (DeviceProcessTest, compiled, device_state, manifest_xml, packages, signed, signers,
+                       skip_without_signing_tools, skip_unless_posix, skip_unless_ready, streamed_install, wire)
 from signing_support import SigningMaterial
 from terminal import Terminal
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-A = emudevice
 HOST_BANNER = b"host::features=remount_shell,abb_exec,abb,apex,fixed_push_mkdir,ls_v2,stat_v2,cmd,shell_v2"
 
 
@@ -26,17 +25,17 @@ class RawHost:
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
 
     def send(self, command, arg0, arg1, data=b""):
-        self.sock.sendall(A.HEADER.pack(command, arg0, arg1, len(data), sum(data) & 0xFFFFFFFF,
+        self.sock.sendall(wire.HEADER.pack(command, arg0, arg1, len(data), sum(data) & 0xFFFFFFFF,
                                         command ^ 0xFFFFFFFF) + data)
 
     def receive(self, timeout=5):
         """The next message, or None when nothing comes within `timeout`."""
         self.sock.settimeout(timeout)
         try:
-            header = self.exact(A.HEADER.size)
+            header = self.exact(wire.HEADER.size)
         except socket.timeout:
             return None
-        command, arg0, arg1, length, check, magic = A.HEADER.unpack(header)
+        command, arg0, arg1, length, check, magic = wire.HEADER.unpack(header)
         assert magic == command ^ 0xFFFFFFFF, "bad magic"
         data = self.exact(length)
         assert check == sum(data) & 0xFFFFFFFF, "bad checksum"
@@ -52,7 +51,7 @@ class RawHost:
         return data
 
     def connect(self, version=0x01000001, max_payload=1024 * 1024):
-        self.send(A.A_CNXN, version, max_payload, HOST_BANNER)
+        self.send(wire.A_CNXN, version, max_payload, HOST_BANNER)
         return self.receive()
 
     def close(self):
@@ -62,13 +61,13 @@ class RawHost:
 class DeviceWire(unittest.TestCase):
     def setUp(self):
         skip_unless_posix()
-        self.device = A.Device(lifetime=60).start()
+        self.device = wire.Device(lifetime=60).start()
         self.addCleanup(self.device.stop)
         self.host = RawHost(self.device.port)
         self.addCleanup(self.host.close)
 
     def open(self, service, local_id=7):
-        self.host.send(A.A_OPEN, local_id, 0, service.encode() + b"\0")
+        self.host.send(wire.A_OPEN, local_id, 0, service.encode() + b"\0")
         return self.host.receive()
 
     def test_handshake_takes_the_smaller_version_and_payload_and_asks_no_auth(self):
@@ -76,14 +75,14 @@ class DeviceWire(unittest.TestCase):
             # host version, host payload, device's answer
             (0x01000001, 1024 * 1024, (0x01000001, 1024 * 1024)),
             (0x01000000, 4096, (0x01000000, 4096)),
-            (0x01000001, 16 * 1024 * 1024, (0x01000001, A.MAX_PAYLOAD)),
+            (0x01000001, 16 * 1024 * 1024, (0x01000001, wire.MAX_PAYLOAD)),
         ]
         for version, payload, answer in cases:
             with self.subTest(version=hex(version), payload=payload):
                 host = RawHost(self.device.port)
                 self.addCleanup(host.close)
                 command, arg0, arg1, banner = host.connect(version, payload)
-                self.assertEqual(command, A.A_CNXN)
+                self.assertEqual(command, wire.A_CNXN)
                 self.assertEqual((arg0, arg1), answer)
                 self.assertEqual(banner, b"device::ro.product.name=loopback_phone;"
                                          b"ro.product.model=Loopback 7;ro.product.device=loopback;features=cmd,abb_exec")
@@ -91,23 +90,23 @@ class DeviceWire(unittest.TestCase):
 
     def test_output_is_cut_to_the_payload_and_waits_for_each_okay(self):
         self.host.connect(max_payload=64)
-        self.assertEqual(self.open("shell:cat /proc/meminfo")[:3], (A.A_OKAY, 1, 7))
+        self.assertEqual(self.open("shell:cat /proc/meminfo")[:3], (wire.A_OKAY, 1, 7))
         received = b""
         while True:
             command, arg0, arg1, data = self.host.receive()
             self.assertEqual((arg0, arg1), (1, 7))
-            if command == A.A_CLSE:
+            if command == wire.A_CLSE:
                 break
-            self.assertEqual(command, A.A_WRTE)
+            self.assertEqual(command, wire.A_WRTE)
             self.assertLessEqual(len(data), 64)
             received += data
             self.assertIsNone(self.host.receive(timeout=0.05), "a second WRTE came before OKAY")
-            self.host.send(A.A_OKAY, 7, 1)
-        self.assertEqual(received, A.MEMINFO.encode())
+            self.host.send(wire.A_OKAY, 7, 1)
+        self.assertEqual(received, device_state.MEMINFO.encode())
 
     def test_unknown_service_is_refused_with_close(self):
         self.host.connect()
-        self.assertEqual(self.open("jdwp:1234", local_id=9), (A.A_CLSE, 0, 9, b""))
+        self.assertEqual(self.open("jdwp:1234", local_id=9), (wire.A_CLSE, 0, 9, b""))
         self.assertEqual(self.device.state.snapshot()["services"], ["jdwp:1234"])
 
     def test_sync_requests_split_anywhere_still_deliver_the_file(self):
@@ -128,33 +127,33 @@ class DeviceWire(unittest.TestCase):
                 host = RawHost(self.device.port)
                 self.addCleanup(host.close)
                 host.connect()
-                host.send(A.A_OPEN, 3, 0, b"sync:\0")
+                host.send(wire.A_OPEN, 3, 0, b"sync:\0")
                 _, device_id, _, _ = host.receive()
                 replies = b""
                 for start, end in zip([0] + ends, ends):
-                    host.send(A.A_WRTE, 3, device_id, requests[start:end])
+                    host.send(wire.A_WRTE, 3, device_id, requests[start:end])
                     while True:  # the OKAY for our WRTE, and any replies in between
                         command, _, _, data = host.receive()
-                        if command == A.A_WRTE:
+                        if command == wire.A_WRTE:
                             replies += data
-                            host.send(A.A_OKAY, 3, device_id)
+                            host.send(wire.A_OKAY, 3, device_id)
                         else:
                             break
-                    self.assertEqual(command, A.A_OKAY)
+                    self.assertEqual(command, wire.A_OKAY)
                 while True:
                     command, _, _, data = host.receive()
-                    if command != A.A_WRTE:
+                    if command != wire.A_WRTE:
                         break
                     replies += data
-                    host.send(A.A_OKAY, 3, device_id)
-                self.assertEqual(command, A.A_CLSE, "QUIT closes the stream")
+                    host.send(wire.A_OKAY, 3, device_id)
+                self.assertEqual(command, wire.A_CLSE, "QUIT closes the stream")
                 mode = struct.unpack("<I", replies[4:8])[0]
                 self.assertEqual((replies[:4], mode & 0o170000), (b"STAT", 0o040000))
                 self.assertEqual(replies[16:], b"OKAY\0\0\0\0")
                 self.assertEqual(self.device.state.snapshot()["files"]["/sdcard/blob.bin"], content)
 
     def test_listens_on_loopback_only_and_stops_by_itself(self):
-        device = A.Device(lifetime=0.5).start()
+        device = wire.Device(lifetime=0.5).start()
         self.addCleanup(device.stop)
         self.assertEqual(device.listener.getsockname()[0], "127.0.0.1")
         device.thread.join(timeout=5)
@@ -183,15 +182,15 @@ class DeviceThroughRealAdb(PlainAdbTest):
                          + r"\s+device product:loopback_phone model:Loopback_7 device:loopback")
 
     def test_shell_commands_answer_from_the_state(self):
-        battery = A.BATTERY_TEMPLATE.format(level=76, status=2, ac="true")
+        battery = device_state.BATTERY_TEMPLATE.format(level=76, status=2, ac="true")
         cases = [
             (["getprop", "ro.product.model"], "Loopback 7\n"),
             (["getprop", "ro.product.manufacturer"], "Emulated Devices\n"),
             (["getprop", "ro.build.version.release"], "11\n"),
             (["getprop", "no.such.property"], "\n"),
-            (["cat", "/proc/cpuinfo"], A.CPUINFO),
-            (["cat", "/proc/meminfo"], A.MEMINFO),
-            (["df"], A.DF),
+            (["cat", "/proc/cpuinfo"], device_state.CPUINFO),
+            (["cat", "/proc/meminfo"], device_state.MEMINFO),
+            (["df"], device_state.DF),
             (["wm", "size"], "Physical size: 1080x2340\n"),
             (["wm", "density"], "Physical density: 440\n"),
             (["dumpsys", "battery"], battery),
@@ -225,7 +224,7 @@ class DeviceThroughRealAdb(PlainAdbTest):
                 self.assertEqual((snap["size"], snap["density"]), (size, density))
 
     def test_input_methods_as_a_phone_has_them(self):
-        latin, voice, pinyin = A.INPUT_METHODS
+        latin, voice, pinyin = device_state.INPUT_METHODS
         unknown = "com.example.pinyin/.PinyinIME"
         steps = [
             # ime arguments, answer, enabled and selected afterwards
@@ -346,7 +345,7 @@ class PackagesThroughRealAdb(PlainAdbTest):
         with open(apk, "wb") as f:
             f.write(self.package())
         self.assertEqual(self.adb("-s", self.serial, "install", "-t", apk).returncode, 0)
-        system = sorted(A.SYSTEM_PACKAGES)
+        system = sorted(packages.SYSTEM_PACKAGES)
         installed = r"/data/app/~~[A-Za-z0-9_-]{22}==/org\.example\.check-[A-Za-z0-9_-]{22}==/base\.apk"
         cases = [
             # pm's arguments, its answer (a pattern)
@@ -414,7 +413,7 @@ class MakeDevice(unittest.TestCase):
         match = re.fullmatch(r"device listening on 127\.0\.0\.1:(\d+)\n", line)
         self.assertIsNotNone(match, line)
         host = RawHost(int(match.group(1)))
-        self.assertEqual(host.connect()[0], A.A_CNXN)
+        self.assertEqual(host.connect()[0], wire.A_CNXN)
         host.close()
         os.killpg(proc.pid, signal.SIGINT)  # what Ctrl+C sends to the foreground group
         proc.wait(timeout=10)

@@ -2,7 +2,7 @@
 words after "shell" with blanks, and the device's sh splits them again."""
 import unittest
 
-from devicekit import DeviceProcessTest, emudevice
+from devicekit import DeviceProcessTest, shell
 from expected import device_word
 from process_test import ProcessTest
 from processes import marker
@@ -23,7 +23,7 @@ CASES = [
 
 def arrives_as(words, value):
     """The words the device's shell makes of the line adb sends for these words."""
-    return emudevice.shell_words(" ".join(words + [device_word(value)]))
+    return shell.shell_words(" ".join(words + [device_word(value)]))
 
 
 class OneWordForTheDevice(ProcessTest):
