@@ -5,6 +5,7 @@ import signal
 import socket
 import struct
 import subprocess
+import threading
 import time
 import unittest
 
@@ -151,6 +152,45 @@ class DeviceWire(unittest.TestCase):
                 self.assertEqual((replies[:4], mode & 0o170000), (b"STAT", 0o040000))
                 self.assertEqual(replies[16:], b"OKAY\0\0\0\0")
                 self.assertEqual(self.device.state.snapshot()["files"]["/sdcard/blob.bin"], content)
+
+    def answer(self, local_id):
+        """What the device writes on the host's stream `local_id` until it closes it, each WRTE
+        acknowledged."""
+        received = b""
+        while True:
+            command, device_id, arg1, data = self.host.receive()
+            self.assertEqual(arg1, local_id)
+            if command == wire.A_CLSE:
+                return received
+            self.assertEqual(command, wire.A_WRTE)
+            received += data
+            self.host.send(wire.A_OKAY, local_id, device_id)
+
+    def test_an_install_reads_the_stream_and_the_other_streams_go_on_while_it_waits(self):
+        self.host.connect()
+        began, released = threading.Event(), threading.Event()
+
+        def held():
+            began.set()
+            released.wait(30)
+        self.device.state.before_install = held
+        services = ["exec:cmd package install -t -S 9", "abb_exec:package\0install\0-S\09", "shell:pm install -S 9"]
+        for session, service in enumerate(services, 1):
+            with self.subTest(service=service):
+                began.clear()
+                released.clear()
+                command, device_id, _, _ = self.open(service, local_id=20)
+                self.assertEqual(command, wire.A_OKAY)
+                for part in (b"not a", b" zip"):  # the package, in two messages
+                    self.host.send(wire.A_WRTE, 20, device_id, part)
+                    self.assertEqual(self.host.receive()[0], wire.A_OKAY)
+                self.assertTrue(began.wait(10), "the whole package came in")
+                self.assertEqual(self.open("shell:getprop ro.product.model", local_id=30)[0], wire.A_OKAY)
+                self.assertEqual(self.answer(30), b"Loopback 7\n", "served while the install waits")
+                released.set()
+                staged = f"/data/app/vmdl{session}.tmp/base.apk"
+                self.assertEqual(self.answer(20).decode(), f"Failure [INSTALL_PARSE_FAILED_NOT_APK: Failed to parse "
+                                                          f"{staged}: Failed to load asset path {staged}]\n")
 
     def test_listens_on_loopback_only_and_stops_by_itself(self):
         device = wire.Device(lifetime=0.5).start()
