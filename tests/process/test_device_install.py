@@ -312,6 +312,7 @@ class PhoneCheck(JudgedPackagesTest):
         v2_both, v4_both = self.packages([(m(version_code=code, target_sdk=30), ()) for code in (2, 4)], 0,
                                          *next_signer)
         v1_second = self.package(m(version_code=1, target_sdk=30), (), 1)
+        shell_29, shell_31 = self.packages([(m("com.android.shell", version_code=code), ()) for code in (29, 31)])
         steps = [
             # device command (a package, with pm install's switches), its answer, the packages afterwards
             (v2, "Success", {CHECKED: first}),
@@ -326,6 +327,9 @@ class PhoneCheck(JudgedPackagesTest):
             (v4_both, "Success", {CHECKED: both}),
             ((v2_both, "-d"), "Success", {CHECKED: both}),
             ((v3, "-d"), update_refusal(CHECKED), {CHECKED: both}),
+            # an app of the system image (versionCode 30, the platform's key)
+            (shell_29, downgrade_refusal(29, 30), {CHECKED: both}),
+            (shell_31, update_refusal("com.android.shell"), {CHECKED: both}),
         ]
         self.walk(steps)
         self.assertEqual(self.state.packages[CHECKED].version_code, 2)

@@ -1,6 +1,7 @@
 """The package manager (`pm`, `cmd package`, the binder bridge's `package`): installs judged
 as a phone judges them, then against the app already installed; uninstall; the list."""
 import base64
+import collections
 import hashlib
 
 from .judging import STAGED, Accepted, ToolFailure, verdict
@@ -13,17 +14,8 @@ FAILED_DOWNGRADE = ("INSTALL_FAILED_VERSION_DOWNGRADE: Downgrade detected: Updat
                     "than current {old}")
 
 
-class Installed:
-    """An installed app: its signers' certificate digests, its versionCode and where its file is."""
-
-    def __init__(self, certificates, version_code, path):
-        self.certificates, self.version_code, self.path = certificates, version_code, path
-
-    def __eq__(self, other):
-        return isinstance(other, Installed) and vars(self) == vars(other)
-
-    def __repr__(self):
-        return f"Installed({sorted(self.certificates)}, {self.version_code}, {self.path!r})"
+# An installed app: its signers' certificate digests, its versionCode and where its file is.
+Installed = collections.namedtuple("Installed", "certificates version_code path")
 
 
 # The apps of the system image, each with where its file is; one platform key signs them all.
@@ -35,8 +27,6 @@ SYSTEM_PACKAGES = {
     "com.android.shell": "/system/priv-app/Shell/Shell.apk",
     "com.google.android.googlequicksearchbox": "/system/priv-app/Velvet/Velvet.apk",
 }
-
-
 PLATFORM_CERTIFICATE = "c8a2e9bccf597c2fb6dc66bee293fc13f2fc47ec77bc6b2b0d52c11f51192ab8"
 SYSTEM_VERSION_CODE = 30
 # pm install's switches, and those that take a value
