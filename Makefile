@@ -73,7 +73,7 @@ bench: deps
 
 # An emulated Android device on 127.0.0.1, to try the programs without a phone (see README).
 device:
-	@python3 tests/device/emudevice.py $(DEVICE_ARGS)
+	@cd tests/device && exec python3 -m emudevice $(DEVICE_ARGS)
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) build-dist build-dist-windows dist

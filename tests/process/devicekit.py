@@ -1,6 +1,6 @@
 """End-to-end tests against the emulated device, through Debian's real adb.
 
-Each test gets its own device (tests/device/emudevice.py, on a thread of the test process) and
+Each test gets its own device (the package tests/device/emudevice, on a thread of the test process) and
 its own adb server on a private port; the cleanups kill the server and stop the device.
 """
 import concurrent.futures
@@ -20,7 +20,8 @@ from signing_support import APKSIGNER_JAR, REPO, SigningMaterial
 from target import WINDOWS
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device"))
-import emudevice  # noqa: E402
+from emudevice import judging, packages, shell, wire  # noqa: E402,F401  the modules the tests read
+from emudevice import state as device_state  # noqa: E402,F401
 
 LIFETIME = 90  # seconds: the device stops by itself even if a cleanup never runs
 
@@ -50,7 +51,7 @@ class DeviceProcessTest(ProcessTest):
         self.port = str(self.device.port)
 
     def add_device(self):
-        device = emudevice.Device(lifetime=LIFETIME).start()
+        device = wire.Device(lifetime=LIFETIME).start()
         self.addCleanup(self.stop_device, device)
         return device
 
@@ -117,13 +118,16 @@ def native_package(path):
 FRAMEWORK_RES = "/usr/share/android-framework-res/framework-res.apk"
 
 
-def manifest_xml(package="org.example.check", min_sdk=None, target_sdk=None, extract_native_libs=None):
-    """An AndroidManifest.xml's text: <manifest package> with <uses-sdk> and <application>."""
+def manifest_xml(package="org.example.check", min_sdk=None, target_sdk=None, extract_native_libs=None,
+                 version_code=None):
+    """An AndroidManifest.xml's text, on one line: <manifest package versionCode> with <uses-sdk>
+    and <application>."""
     sdk = "".join(f' android:{name}="{value}"' for name, value in
                   (("minSdkVersion", min_sdk), ("targetSdkVersion", target_sdk)) if value is not None)
     application = ("" if extract_native_libs is None
                    else f' android:extractNativeLibs="{str(extract_native_libs).lower()}"')
-    return (f'<manifest xmlns:android="http://schemas.android.com/apk/res/android" package="{package}">'
+    version = "" if version_code is None else f' android:versionCode="{version_code}"'
+    return (f'<manifest xmlns:android="http://schemas.android.com/apk/res/android" package="{package}"{version}>'
             f"<uses-sdk{sdk}/><application{application}/></manifest>\n")
 
 
@@ -165,7 +169,7 @@ def signed(key_folder, packages, *switches):
         return list(pool.map(sign, packages))
 
 
-SIGNER = emudevice.ClassArchive()  # the tests' own signings start as the device's verifications do
+SIGNER = judging.ClassArchive()  # the tests' own signings start as the device's verifications do
 
 
 def skip_without_signing_tools():
@@ -179,14 +183,24 @@ def skip_without_signing_tools():
             raise unittest.SkipTest("not installed: " + path)
 
 
-def pushing(local):
-    """What adb install prints as it pushes the package, before the device's verdict (as a pattern)."""
-    return "Performing Push Install\n" + re.escape(local) + r": 1 file pushed, 0 skipped\. [^\n]*\n"
+def signers(state):
+    """Each installed app's name and the set of its signers' certificate digests."""
+    with state.lock:
+        return {name: app.certificates for name, app in state.packages.items()}
 
 
-def pushed(local):
-    """What adb install prints for one push install that the device accepted (as a pattern)."""
-    return pushing(local) + "Success\n"
+STREAMING = "Performing Streamed Install\n"  # what adb install prints as it streams the package
+
+
+def refused(local, answer):
+    """What adb install writes on its error stream when the device refuses the package (as a
+    pattern, `answer` the device's own)."""
+    return r"\Aadb: failed to install " + re.escape(local) + ": " + answer + r"\n\Z"
+
+
+def streamed_install(size, *switches):
+    """The service adb opens to stream an install of `size` bytes to a current phone."""
+    return "abb_exec:" + "\0".join(["package", "install", *switches, "-S", str(size)])
 
 
 class InstallOnTheDevice(DeviceProcessTest):
@@ -217,16 +231,16 @@ class InstallOnTheDevice(DeviceProcessTest):
             self.state.installed.clear()
             self.state.packages.clear()
 
-    def assertReceived(self, remote, content):
-        """The device got exactly these bytes at `remote`, installed them and removed the copy."""
+    def assertReceived(self, content):
+        """The device got exactly these bytes streamed, as adb sends a package to a current phone
+        (no copy left in a folder of the device), and installed them."""
         snap = self.state.snapshot()
-        self.assertEqual(snap["services"][-3:], ["sync:", f"shell:pm 'install' '-t' '{remote}'",
-                                                 f"shell:rm '{remote}' </dev/null"])
+        self.assertEqual(snap["services"][-1], streamed_install(len(content), "-t"))
         self.assertEqual(len(snap["installed"]), 1)
         path, data = snap["installed"][0]
-        self.assertEqual(path, remote)
+        self.assertRegex(path, r"\A/data/app/vmdl\d+\.tmp/base\.apk\Z")
         self.assertEqual(data, content, "the device received other bytes than the signed file")
-        self.assertNotIn(remote, snap["files"])
+        self.assertEqual([f for f in snap["files"] if f.startswith("/data/")], [], "nothing was pushed")
         received = self.scratch.path("received.apk")
         with open(received, "wb") as f:
             f.write(data)

@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from devicekit import DeviceProcessTest, emudevice
+from devicekit import DeviceProcessTest, device_state
 from programs import NAMES
 from scratch import put
 from target import WINDOWS
@@ -323,7 +323,7 @@ class CompletionOnTheDevice(DeviceProcessTest):
     def test_keyswitch_offers_the_input_methods_the_emulated_device_lists(self):
         self.tether()
         listed = self.adb("-s", self.serial, "shell", "ime", "list", "-s").stdout.decode().split()
-        self.assertEqual(listed, emudevice.INPUT_METHODS[:2])
+        self.assertEqual(listed, device_state.INPUT_METHODS[:2])
         for line, candidates in ((f"keyswitch {self.serial} ", listed), ("keyswitch ", [self.serial] + listed)):
             with self.subTest(line=line):
                 env = {**self.server.env, "PATH": os.pathsep.join([self.server.path(), "/usr/bin", "/bin"]),

@@ -1,10 +1,9 @@
 """cargodrop against the emulated device, with the real adb; apksigner verifies what arrived."""
 import os
-import re
 import shutil
 import unittest
 
-from devicekit import InstallOnTheDevice, pushed
+from devicekit import STREAMING, InstallOnTheDevice
 from expected import CLOSE, OPEN
 from test_cargodrop import cargodrop_message
 from target import PAUSE
@@ -24,9 +23,9 @@ class CargodropOnTheDevice(InstallOnTheDevice):
                 self.forget_installs()
                 run = self.run_real("cargodrop", *args)
                 self.assertEqual((run.err, run.status), ("", 0))
-                self.assertRegex(run.out, r"\A" + re.escape(OPEN + cargodrop_message("my apps/demo.apk", serial))
-                                 + pushed("my apps/demo.apk") + re.escape(CLOSE + PAUSE) + r"\Z")
-                self.assertReceived("/data/local/tmp/demo.apk", self.signed_bytes)
+                self.assertEqual(run.out, OPEN + cargodrop_message("my apps/demo.apk", serial) + STREAMING
+                                 + "Success\n" + CLOSE + PAUSE)
+                self.assertReceived(self.signed_bytes)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 """devprobe against the emulated device, through the real adb."""
 import unittest
 
-from devicekit import DeviceProcessTest, emudevice
+from devicekit import DeviceProcessTest, device_state
 from test_devprobe import DEVPROBE_ROWS, devprobe_report
 from target import PAUSE
 
@@ -16,9 +16,9 @@ class DevprobeOnTheDevice(DeviceProcessTest):
                  "ro.build.version.release": "13"}
         with self.state.lock:
             self.state.props.update(props)
-        battery = emudevice.BATTERY_TEMPLATE.format(level=76, status=2, ac="true")
-        answers = ["Probe 9 Pro\n", "Loop Works\n", "13\n", emudevice.CPUINFO, emudevice.MEMINFO,
-                   emudevice.DF, "Physical density: 440\n", "Physical size: 1080x2340\n", battery]
+        battery = device_state.BATTERY_TEMPLATE.format(level=76, status=2, ac="true")
+        answers = ["Probe 9 Pro\n", "Loop Works\n", "13\n", device_state.CPUINFO, device_state.MEMINFO,
+                   device_state.DF, "Physical density: 440\n", "Physical size: 1080x2340\n", battery]
         for args, serial in (([], None), ([self.serial], self.serial)):
             with self.subTest(args=args):
                 mark = len(self.state.snapshot()["commands"])

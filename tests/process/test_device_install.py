@@ -13,8 +13,9 @@ import unittest
 import zipfile
 
 import zipkit
-from devicekit import (NATIVE_LIBRARY, NATIVE_PACKAGE, InstallOnTheDevice, compiled, emudevice, manifest_xml,
-                       native_package, pushed, pushing, sign_apk, signed, skip_without_signing_tools, skip_unless_posix)
+from devicekit import (NATIVE_LIBRARY, NATIVE_PACKAGE, STREAMING, InstallOnTheDevice, compiled, device_state,
+                       judging, manifest_xml, native_package, refused, shell, sign_apk, signed, signers,
+                       skip_without_signing_tools, skip_unless_posix)
 from expected import CLOSE, OPEN
 from test_cargodrop import cargodrop_message
 from signing_support import APKSIGNER_JAR, REPO, SigningMaterial, certificate_digest
@@ -49,6 +50,17 @@ def unexpected(reason):
     return r"Failure \[" + UNEXPECTED + ": Failed to parse " + STAGED + ": " + reason + r"\]"
 
 
+def older_sdk(reason):
+    """A phone's answer to a package that wants a newer SDK than the device's (30)."""
+    return ("Failure [INSTALL_FAILED_OLDER_SDK: Failed parse during installPackageLI: /data/app/vmdl1.tmp/base.apk "
+            f"(at Binary XML file line #1): {reason}]")
+
+
+def downgrade_refusal(new, old):
+    return (f"Failure [INSTALL_FAILED_VERSION_DOWNGRADE: Downgrade detected: Update version code {new} is older "
+            f"than current {old}]")
+
+
 def update_refusal(name):
     return (f"Failure [INSTALL_FAILED_UPDATE_INCOMPATIBLE: Existing package {name} signatures do not "
             "match newer version; ignoring!]")
@@ -68,7 +80,7 @@ class JudgedPackagesTest(unittest.TestCase):
         skip_unless_posix()
         skip_without_signing_tools()
         cls.keys = [SigningMaterial(), SigningMaterial()]
-        cls.digests = [key.certificate_digest for key in cls.keys]
+        cls.digests = [frozenset({key.certificate_digest}) for key in cls.keys]
 
     @classmethod
     def tearDownClass(cls):
@@ -76,11 +88,11 @@ class JudgedPackagesTest(unittest.TestCase):
             key.close()
 
     def setUp(self):
-        self.state = emudevice.State()
+        self.state = device_state.State()
 
-    def install(self, data):
+    def install(self, data, *switches):
         self.state.files["/data/local/tmp/x.apk"] = data
-        return emudevice.run_command(self.state, "pm install -t /data/local/tmp/x.apk")
+        return shell.run_command(self.state, " ".join(["pm install -t", *switches, "/data/local/tmp/x.apk"]))
 
     def package(self, manifest=None, entries=(), key=0, *switches):
         """A signed package: the compiled manifest (by default org.example.check targeting SDK 30),
@@ -138,12 +150,12 @@ class PackageCheck(JudgedPackagesTest):
         ]
         for what, data, answer in cases:
             with self.subTest(what):
-                self.state = emudevice.State()
+                self.state = device_state.State()
                 said = self.install(data)
                 self.assertRegex(said, r"\A" + answer + r"\n\Z")
                 accepted = answer == "Success"
                 self.assertEqual(self.state.installed, [("/data/local/tmp/x.apk", data)] if accepted else [])
-                self.assertEqual(list(self.state.packages.values()), [self.digests[0]] if accepted else [])
+                self.assertEqual(list(signers(self.state).values()), [self.digests[0]] if accepted else [])
                 self.assertEqual(self.state.log, [])
 
     def test_a_manifest_that_aapt_cannot_read_is_refused_before_the_signature(self):
@@ -163,7 +175,7 @@ class PackageCheck(JudgedPackagesTest):
         ]
         for what, data, answer in cases:
             with self.subTest(what):
-                self.state = emudevice.State()
+                self.state = device_state.State()
                 self.assertRegex(self.install(data), r"\A" + answer + r"\n\Z")
                 self.assertEqual((self.state.installed, self.state.packages, self.state.log), ([], {}, []))
 
@@ -185,8 +197,8 @@ class PackageCheck(JudgedPackagesTest):
         for at in structure:
             for mask in (0x01, 0x80, 0xFF):
                 try:
-                    emudevice.zip_layout(zipkit.flipped(whole, at, mask))
-                except emudevice.NotAZip:
+                    judging.zip_layout(zipkit.flipped(whole, at, mask))
+                except judging.NotAZip:
                     pass
         records = self.central_records(whole, directory, count)
         # method and name length of each local header, where each record says its header is,
@@ -195,9 +207,9 @@ class PackageCheck(JudgedPackagesTest):
                   + [start + 42 for start in records] + [end + 16, directory - 1])
 
         def install(at):
-            state = emudevice.State()
+            state = device_state.State()
             state.files["/data/local/tmp/x.apk"] = zipkit.flipped(whole, at, 0xFF)
-            return emudevice.run_command(state, "pm install -t /data/local/tmp/x.apk"), state.installed
+            return shell.run_command(state, "pm install -t /data/local/tmp/x.apk"), state.installed
         answers = set()
         with concurrent.futures.ThreadPoolExecutor(4) as pool:  # each judging starts a JVM
             for at, (said, installed) in zip(places, pool.map(install, places)):
@@ -250,14 +262,25 @@ class PhoneCheck(JudgedPackagesTest):
             ("a table in a folder", kept, [("res/resources.arsc", table, "deflated")], "Success"),
             ("unaligned library and table: the library first", kept,
              [("resources.arsc", table, "deflated"), (library, LIBRARY, (4096, 2))], NATIVE_REFUSAL),
+            # the minimum SDK against the device's 30
+            ("minSdkVersion 30", m(min_sdk=30, target_sdk=30), [], "Success"),
+            ("minSdkVersion 33", m(min_sdk=33, target_sdk=33), [],
+             older_sdk("Requires newer sdk version #33 (current version is #30)")),
+            ("minSdkVersion a codename", m(min_sdk="Tiramisu"), [],
+             older_sdk("Requires development platform Tiramisu but this is a release platform.")),
+            ("minSdkVersion 33 and an unaligned table: the SDK first", m(min_sdk=33),
+             [("resources.arsc", table, "deflated")],
+             older_sdk("Requires newer sdk version #33 (current version is #30)")),
+            ("minSdkVersion 33 and an unaligned library: the library first", m(min_sdk=33, extract_native_libs=False),
+             [(library, LIBRARY, (4096, 2))], NATIVE_REFUSAL),
         ]
         packages = self.packages([(manifest, entries) for _, manifest, entries, _ in cases])
         for (what, _, _, answer), data in zip(cases, packages):
             with self.subTest(what):
-                self.state = emudevice.State()
+                self.state = device_state.State()
                 self.assertEqual(self.install(data), answer + "\n")
                 accepted = answer == "Success"
-                self.assertEqual(self.state.packages, {CHECKED: self.digests[0]} if accepted else {})
+                self.assertEqual(signers(self.state), {CHECKED: self.digests[0]} if accepted else {})
                 self.assertEqual(len(self.state.installed), accepted)
                 self.assertEqual(self.state.log, [])
 
@@ -276,29 +299,66 @@ class PhoneCheck(JudgedPackagesTest):
             ("pm uninstall org.example.check", "Failure [DELETE_FAILED_INTERNAL_ERROR]", {"org.example.other": second}),
             (by_second, "Success", {CHECKED: second, "org.example.other": second}),
         ]
+        self.walk(steps)
+        self.assertEqual(len(self.state.installed), 4)
+
+    def test_an_update_keeps_the_signers_and_goes_no_lower_without_d(self):
+        first, second = self.digests
+        both = first | second
+        m = manifest_xml
+        v1, v2, v3 = (self.package(m(version_code=code, target_sdk=30)) for code in (1, 2, 3))
+        next_signer = ["--v3-signing-enabled", "false", "--next-signer", "--v1-signer-name", "SECOND",
+                       "--key", os.path.join(self.keys[1].dir, "testkey.pk8"),
+                       "--cert", os.path.join(self.keys[1].dir, "testkey.x509.pem")]
+        v2_both, v4_both = self.packages([(m(version_code=code, target_sdk=30), ()) for code in (2, 4)], 0,
+                                         *next_signer)
+        v1_second = self.package(m(version_code=1, target_sdk=30), (), 1)
+        shell_29, shell_31 = self.packages([(m("com.android.shell", version_code=code), ()) for code in (29, 31)])
+        steps = [
+            # device command (a package, with pm install's switches), its answer, the packages afterwards
+            (v2, "Success", {CHECKED: first}),
+            (v1, downgrade_refusal(1, 2), {CHECKED: first}),
+            ((v1, "-d"), "Success", {CHECKED: first}),
+            (v3, "Success", {CHECKED: first}),
+            (v3, "Success", {CHECKED: first}),
+            (v4_both, update_refusal(CHECKED), {CHECKED: first}),
+            (v1_second, downgrade_refusal(1, 3), {CHECKED: first}),
+            ((v1_second, "-d"), update_refusal(CHECKED), {CHECKED: first}),
+            ("pm uninstall org.example.check", "Success", {}),
+            (v4_both, "Success", {CHECKED: both}),
+            ((v2_both, "-d"), "Success", {CHECKED: both}),
+            ((v3, "-d"), update_refusal(CHECKED), {CHECKED: both}),
+            # an app of the system image (versionCode 30, the platform's key)
+            (shell_29, downgrade_refusal(29, 30), {CHECKED: both}),
+            (shell_31, update_refusal("com.android.shell"), {CHECKED: both}),
+        ]
+        self.walk(steps)
+        self.assertEqual(self.state.packages[CHECKED].version_code, 2)
+
+    def walk(self, steps):
         for step, (command, answer, packages) in enumerate(steps):
             with self.subTest(step=step, answer=answer):
-                if isinstance(command, bytes):
-                    said = self.install(command)
+                if isinstance(command, str):
+                    said = shell.run_command(self.state, command)
                 else:
-                    said = emudevice.run_command(self.state, command)
+                    data, *switches = command if isinstance(command, tuple) else (command,)
+                    said = self.install(data, *switches)
                 self.assertEqual(said, answer + "\n")
-                self.assertEqual(self.state.packages, packages)
-        self.assertEqual(len(self.state.installed), 4)
+                self.assertEqual(signers(self.state), packages)
 
     def test_the_same_bytes_are_judged_once(self):
         data = self.package(manifest_xml("org.example.once"))
         runs = []
-        real = emudevice.run_tool
+        real = judging.run_tool
 
         def counted(argv):
             runs.append(argv[0])
             return real(argv)
-        emudevice.run_tool = counted
-        self.addCleanup(setattr, emudevice, "run_tool", real)
+        judging.run_tool = counted
+        self.addCleanup(setattr, judging, "run_tool", real)
         for device in range(2):
             with self.subTest(device=device):
-                self.state = emudevice.State()
+                self.state = device_state.State()
                 self.assertEqual(self.install(data), "Success\n")
         self.assertEqual(runs, ["aapt", "java", "aapt"], "one judging, for both devices")
 class InstallChecksThroughThePrograms(InstallOnTheDevice):
@@ -324,21 +384,19 @@ class InstallChecksThroughThePrograms(InstallOnTheDevice):
         for package, answer in cases:
             with self.subTest(package=package):
                 run = self.run_real("cargodrop", package)
-                self.assertEqual((run.err, run.status), ("", 0))
-                self.assertRegex(run.out, r"\A" + re.escape(OPEN + cargodrop_message(package))
-                                 + pushing(package) + answer + r"\n"
-                                 + re.escape(CLOSE + PAUSE) + r"\Z")
+                self.assertEqual((run.out, run.status), (OPEN + cargodrop_message(package) + STREAMING + CLOSE + PAUSE, 0))
+                self.assertRegex(run.err, refused(package, answer))
         snap = self.state.snapshot()
         self.assertEqual((snap["installed"], snap["packages"], snap["log"]), ([], {}, []))
 
     def test_quillpush_installs_the_package_cargodrop_was_refused(self):
         self.material.put_into(self.scratch.work)
         refused_run = self.run_real("cargodrop", "sample.apk")
-        self.assertIn(NO_CERTIFICATES, refused_run.out)
+        self.assertIn(NO_CERTIFICATES, refused_run.err)
         run = self.run_real("quillpush", "sample.apk")
         self.assertEqual(run.status, 0, run.out + run.err)
-        self.assertRegex(run.out, pushed("Dist/Signed.apk") + re.escape(CLOSE + PAUSE) + r"\Z")
-        self.assertReceived("/data/local/tmp/Signed.apk", self.signed_bytes)
+        self.assertTrue(run.out.endswith(STREAMING + "Success\n" + CLOSE + PAUSE), run.out)
+        self.assertReceived(self.signed_bytes)
 
     def test_each_signature_scheme_alone(self):
         schemes = {"v1": "--v1-signing-enabled", "v2": "--v2-signing-enabled", "v3": "--v3-signing-enabled"}
@@ -354,13 +412,17 @@ class InstallChecksThroughThePrograms(InstallOnTheDevice):
                                 "--out", out, self.material.sample],
                                cwd=self.material.dir, check=True, capture_output=True, timeout=120)
                 run = self.run_real("cargodrop", os.path.basename(out))
-                self.assertEqual((run.err, run.status), ("", 0))
-                self.assertRegex(run.out, pushing(os.path.basename(out)) + answers[scheme] + "\n")
-                snap = self.state.snapshot()
                 accepted = answers[scheme] == "Success"
+                self.assertEqual(run.status, 0)
+                if accepted:
+                    self.assertEqual((run.out, run.err), (OPEN + cargodrop_message(os.path.basename(out)) + STREAMING
+                                                          + "Success\n" + CLOSE + PAUSE, ""))
+                else:
+                    self.assertRegex(run.err, refused(os.path.basename(out), answers[scheme]))
+                snap = self.state.snapshot()
                 self.assertEqual(len(snap["installed"]), accepted)
-                self.assertEqual(snap["packages"],
-                                 {"org.example.quillsample": self.material.certificate_digest} if accepted else {},
+                self.assertEqual(signers(self.state), {"org.example.quillsample": frozenset(
+                                 {self.material.certificate_digest})} if accepted else {},
                                  "the device took the test key's certificate from apksigner")
 
 
@@ -379,8 +441,8 @@ class NativeCodeAndKeysOnTheDevice(InstallOnTheDevice):
         subprocess.run([os.path.join(REPO, "scripts", "make-test-key.sh"), second], check=True,
                        capture_output=True, timeout=60)
         keys = {"first": self.material.dir, "second": second}
-        digests = {"first": self.material.certificate_digest,
-                   "second": certificate_digest(os.path.join(second, "testkey.x509.pem"))}
+        digests = {"first": frozenset({self.material.certificate_digest}),
+                   "second": frozenset({certificate_digest(os.path.join(second, "testkey.x509.pem"))})}
         steps = [
             # what runs, the key pair put into the folder first, what the device answers, the key
             # the installed app is signed with afterwards
@@ -397,16 +459,20 @@ class NativeCodeAndKeysOnTheDevice(InstallOnTheDevice):
                 if argv[0] == "adb":
                     run = self.adb("-s", self.serial, *argv[1:])
                     self.assertEqual(run.stdout.decode(), answer + "\n")
-                    self.assertEqual(self.state.snapshot()["services"][-1], f"shell:pm 'uninstall' '{NATIVE_PACKAGE}'")
+                    self.assertEqual(self.state.snapshot()["services"][-1],
+                                     f"shell:cmd package 'uninstall' '{NATIVE_PACKAGE}'")
                 else:
                     run = self.run_real(*argv)
-                    self.assertEqual((run.err, run.status), ("", 0))
+                    self.assertEqual(run.status, 0)
                     local = "Dist/Signed.apk" if argv[0] == "quillpush" else argv[1]
-                    self.assertRegex(run.out, r"\A" + re.escape(OPEN) + r"[\s\S]*" + pushing(local)
-                                     + re.escape(answer + "\n" + CLOSE + PAUSE) + r"\Z")
+                    accepted = answer == "Success"
+                    self.assertTrue(run.out.startswith(OPEN), run.out)
+                    self.assertTrue(run.out.endswith(STREAMING + ("Success\n" if accepted else "") + CLOSE + PAUSE),
+                                    run.out)
+                    self.assertEqual(run.err, "" if accepted else f"adb: failed to install {local}: {answer}\n")
                     if argv[0] == "quillpush":
                         self.assertIn(f"    4096 {NATIVE_LIBRARY} (OK)\n", run.out, "zipalign's own report")
-                self.assertEqual(self.state.snapshot()["packages"], {NATIVE_PACKAGE: digests[signer]} if signer else {})
+                self.assertEqual(signers(self.state), {NATIVE_PACKAGE: digests[signer]} if signer else {})
 
 
 if __name__ == "__main__":

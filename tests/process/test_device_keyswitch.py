@@ -2,12 +2,12 @@
 methods it has and for one it does not."""
 import unittest
 
-from devicekit import DeviceProcessTest, emudevice
+from devicekit import DeviceProcessTest, device_state
 from expected import CLOSE, OPEN
 from test_keyswitch import keyswitch_message
 from target import PAUSE
 
-LATIN, VOICE, PINYIN = emudevice.INPUT_METHODS
+LATIN, VOICE, PINYIN = device_state.INPUT_METHODS
 UNKNOWN = "org.loop.keys/org.loop.keys.Board_2"
 
 

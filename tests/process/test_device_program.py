@@ -14,11 +14,12 @@ from adb_server import free_port
 from devicekit import DeviceProcessTest, LIFETIME, skip_unless_ready
 from test_paneset import paneset_message
 
-SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device", "emudevice.py")
+DEVICES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device")
 
 
 def start(*args, env=None):
-    return subprocess.Popen([sys.executable, SCRIPT, "--lifetime", str(LIFETIME), *args],
+    """The device program, `python3 -m emudevice` as `make device` runs it."""
+    return subprocess.Popen([sys.executable, "-m", "emudevice", "--lifetime", str(LIFETIME), *args], cwd=DEVICES,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
 
 
@@ -61,7 +62,7 @@ class DeviceProgram(unittest.TestCase):
                     out, err = proc.communicate(timeout=30)
                 self.assertEqual((out, proc.returncode), (b"", 2))
                 self.assertEqual(err.decode(),
-                                 f"emudevice.py: cannot listen on 127.0.0.1:{base + taken}: "
+                                 f"emudevice: cannot listen on 127.0.0.1:{base + taken}: "
                                  f"{os.strerror(errno.EADDRINUSE)}\n")
 
 
@@ -108,10 +109,10 @@ class DeviceLog(DeviceProcessTest):
         with open(apk, "wb") as f:
             f.write(zipkit.laid_out_zip([("AndroidManifest.xml", b"<manifest/>", "deflated")]))
         run = self.adb("-s", f"127.0.0.1:{port}", "install", "-t", apk)
-        self.assertTrue(run.stdout.endswith(b"\nFailure [INSTALL_FAILED_INTERNAL_ERROR: aapt is not installed]\n"),
-                        run.stdout)
+        self.assertEqual((run.stdout, run.stderr), (b"Performing Streamed Install\n", f"adb: failed to install {apk}: "
+                         "Failure [INSTALL_FAILED_INTERNAL_ERROR: aapt is not installed]\n".encode()))
         self.assertEqual(proc.stderr.readline().decode(),
-                         "device: /data/local/tmp/odd.apk: cannot judge the package (aapt is not installed); "
+                         "device: /data/app/vmdl1.tmp/base.apk: cannot judge the package (aapt is not installed); "
                          "nothing installed\n")
 
 

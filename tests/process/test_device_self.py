@@ -5,17 +5,17 @@ import signal
 import socket
 import struct
 import subprocess
+import threading
 import time
 import unittest
 
 import zipkit
-from devicekit import (DeviceProcessTest, compiled, emudevice, manifest_xml, signed, skip_without_signing_tools,
-                       skip_unless_posix, skip_unless_ready)
+from devicekit import (DeviceProcessTest, compiled, device_state, manifest_xml, packages, signed, signers,
+                       skip_without_signing_tools, skip_unless_posix, skip_unless_ready, streamed_install, wire)
 from signing_support import SigningMaterial
 from terminal import Terminal
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-A = emudevice
 HOST_BANNER = b"host::features=remount_shell,abb_exec,abb,apex,fixed_push_mkdir,ls_v2,stat_v2,cmd,shell_v2"
 
 
@@ -26,17 +26,17 @@ class RawHost:
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
 
     def send(self, command, arg0, arg1, data=b""):
-        self.sock.sendall(A.HEADER.pack(command, arg0, arg1, len(data), sum(data) & 0xFFFFFFFF,
+        self.sock.sendall(wire.HEADER.pack(command, arg0, arg1, len(data), sum(data) & 0xFFFFFFFF,
                                         command ^ 0xFFFFFFFF) + data)
 
     def receive(self, timeout=5):
         """The next message, or None when nothing comes within `timeout`."""
         self.sock.settimeout(timeout)
         try:
-            header = self.exact(A.HEADER.size)
+            header = self.exact(wire.HEADER.size)
         except socket.timeout:
             return None
-        command, arg0, arg1, length, check, magic = A.HEADER.unpack(header)
+        command, arg0, arg1, length, check, magic = wire.HEADER.unpack(header)
         assert magic == command ^ 0xFFFFFFFF, "bad magic"
         data = self.exact(length)
         assert check == sum(data) & 0xFFFFFFFF, "bad checksum"
@@ -52,7 +52,7 @@ class RawHost:
         return data
 
     def connect(self, version=0x01000001, max_payload=1024 * 1024):
-        self.send(A.A_CNXN, version, max_payload, HOST_BANNER)
+        self.send(wire.A_CNXN, version, max_payload, HOST_BANNER)
         return self.receive()
 
     def close(self):
@@ -62,13 +62,13 @@ class RawHost:
 class DeviceWire(unittest.TestCase):
     def setUp(self):
         skip_unless_posix()
-        self.device = A.Device(lifetime=60).start()
+        self.device = wire.Device(lifetime=60).start()
         self.addCleanup(self.device.stop)
         self.host = RawHost(self.device.port)
         self.addCleanup(self.host.close)
 
     def open(self, service, local_id=7):
-        self.host.send(A.A_OPEN, local_id, 0, service.encode() + b"\0")
+        self.host.send(wire.A_OPEN, local_id, 0, service.encode() + b"\0")
         return self.host.receive()
 
     def test_handshake_takes_the_smaller_version_and_payload_and_asks_no_auth(self):
@@ -76,38 +76,38 @@ class DeviceWire(unittest.TestCase):
             # host version, host payload, device's answer
             (0x01000001, 1024 * 1024, (0x01000001, 1024 * 1024)),
             (0x01000000, 4096, (0x01000000, 4096)),
-            (0x01000001, 16 * 1024 * 1024, (0x01000001, A.MAX_PAYLOAD)),
+            (0x01000001, 16 * 1024 * 1024, (0x01000001, wire.MAX_PAYLOAD)),
         ]
         for version, payload, answer in cases:
             with self.subTest(version=hex(version), payload=payload):
                 host = RawHost(self.device.port)
                 self.addCleanup(host.close)
                 command, arg0, arg1, banner = host.connect(version, payload)
-                self.assertEqual(command, A.A_CNXN)
+                self.assertEqual(command, wire.A_CNXN)
                 self.assertEqual((arg0, arg1), answer)
                 self.assertEqual(banner, b"device::ro.product.name=loopback_phone;"
-                                         b"ro.product.model=Loopback 7;ro.product.device=loopback;features=")
+                                         b"ro.product.model=Loopback 7;ro.product.device=loopback;features=cmd,abb_exec")
                 self.assertIsNone(host.receive(timeout=0.3), "nothing, and no AUTH, follows CNXN")
 
     def test_output_is_cut_to_the_payload_and_waits_for_each_okay(self):
         self.host.connect(max_payload=64)
-        self.assertEqual(self.open("shell:cat /proc/meminfo")[:3], (A.A_OKAY, 1, 7))
+        self.assertEqual(self.open("shell:cat /proc/meminfo")[:3], (wire.A_OKAY, 1, 7))
         received = b""
         while True:
             command, arg0, arg1, data = self.host.receive()
             self.assertEqual((arg0, arg1), (1, 7))
-            if command == A.A_CLSE:
+            if command == wire.A_CLSE:
                 break
-            self.assertEqual(command, A.A_WRTE)
+            self.assertEqual(command, wire.A_WRTE)
             self.assertLessEqual(len(data), 64)
             received += data
             self.assertIsNone(self.host.receive(timeout=0.05), "a second WRTE came before OKAY")
-            self.host.send(A.A_OKAY, 7, 1)
-        self.assertEqual(received, A.MEMINFO.encode())
+            self.host.send(wire.A_OKAY, 7, 1)
+        self.assertEqual(received, device_state.MEMINFO.encode())
 
     def test_unknown_service_is_refused_with_close(self):
         self.host.connect()
-        self.assertEqual(self.open("jdwp:1234", local_id=9), (A.A_CLSE, 0, 9, b""))
+        self.assertEqual(self.open("jdwp:1234", local_id=9), (wire.A_CLSE, 0, 9, b""))
         self.assertEqual(self.device.state.snapshot()["services"], ["jdwp:1234"])
 
     def test_sync_requests_split_anywhere_still_deliver_the_file(self):
@@ -128,33 +128,72 @@ class DeviceWire(unittest.TestCase):
                 host = RawHost(self.device.port)
                 self.addCleanup(host.close)
                 host.connect()
-                host.send(A.A_OPEN, 3, 0, b"sync:\0")
+                host.send(wire.A_OPEN, 3, 0, b"sync:\0")
                 _, device_id, _, _ = host.receive()
                 replies = b""
                 for start, end in zip([0] + ends, ends):
-                    host.send(A.A_WRTE, 3, device_id, requests[start:end])
+                    host.send(wire.A_WRTE, 3, device_id, requests[start:end])
                     while True:  # the OKAY for our WRTE, and any replies in between
                         command, _, _, data = host.receive()
-                        if command == A.A_WRTE:
+                        if command == wire.A_WRTE:
                             replies += data
-                            host.send(A.A_OKAY, 3, device_id)
+                            host.send(wire.A_OKAY, 3, device_id)
                         else:
                             break
-                    self.assertEqual(command, A.A_OKAY)
+                    self.assertEqual(command, wire.A_OKAY)
                 while True:
                     command, _, _, data = host.receive()
-                    if command != A.A_WRTE:
+                    if command != wire.A_WRTE:
                         break
                     replies += data
-                    host.send(A.A_OKAY, 3, device_id)
-                self.assertEqual(command, A.A_CLSE, "QUIT closes the stream")
+                    host.send(wire.A_OKAY, 3, device_id)
+                self.assertEqual(command, wire.A_CLSE, "QUIT closes the stream")
                 mode = struct.unpack("<I", replies[4:8])[0]
                 self.assertEqual((replies[:4], mode & 0o170000), (b"STAT", 0o040000))
                 self.assertEqual(replies[16:], b"OKAY\0\0\0\0")
                 self.assertEqual(self.device.state.snapshot()["files"]["/sdcard/blob.bin"], content)
 
+    def answer(self, local_id):
+        """What the device writes on the host's stream `local_id` until it closes it, each WRTE
+        acknowledged."""
+        received = b""
+        while True:
+            command, device_id, arg1, data = self.host.receive()
+            self.assertEqual(arg1, local_id)
+            if command == wire.A_CLSE:
+                return received
+            self.assertEqual(command, wire.A_WRTE)
+            received += data
+            self.host.send(wire.A_OKAY, local_id, device_id)
+
+    def test_an_install_reads_the_stream_and_the_other_streams_go_on_while_it_waits(self):
+        self.host.connect()
+        began, released = threading.Event(), threading.Event()
+
+        def held():
+            began.set()
+            released.wait(30)
+        self.device.state.before_install = held
+        services = ["exec:cmd package install -t -S 9", "abb_exec:package\0install\0-S\09", "shell:pm install -S 9"]
+        for session, service in enumerate(services, 1):
+            with self.subTest(service=service):
+                began.clear()
+                released.clear()
+                command, device_id, _, _ = self.open(service, local_id=20)
+                self.assertEqual(command, wire.A_OKAY)
+                for part in (b"not a", b" zip"):  # the package, in two messages
+                    self.host.send(wire.A_WRTE, 20, device_id, part)
+                    self.assertEqual(self.host.receive()[0], wire.A_OKAY)
+                self.assertTrue(began.wait(10), "the whole package came in")
+                self.assertEqual(self.open("shell:getprop ro.product.model", local_id=30)[0], wire.A_OKAY)
+                self.assertEqual(self.answer(30), b"Loopback 7\n", "served while the install waits")
+                released.set()
+                staged = f"/data/app/vmdl{session}.tmp/base.apk"
+                self.assertEqual(self.answer(20).decode(), f"Failure [INSTALL_PARSE_FAILED_NOT_APK: Failed to parse "
+                                                          f"{staged}: Failed to load asset path {staged}]\n")
+
     def test_listens_on_loopback_only_and_stops_by_itself(self):
-        device = A.Device(lifetime=0.5).start()
+        device = wire.Device(lifetime=0.5).start()
         self.addCleanup(device.stop)
         self.assertEqual(device.listener.getsockname()[0], "127.0.0.1")
         device.thread.join(timeout=5)
@@ -183,15 +222,15 @@ class DeviceThroughRealAdb(PlainAdbTest):
                          + r"\s+device product:loopback_phone model:Loopback_7 device:loopback")
 
     def test_shell_commands_answer_from_the_state(self):
-        battery = A.BATTERY_TEMPLATE.format(level=76, status=2, ac="true")
+        battery = device_state.BATTERY_TEMPLATE.format(level=76, status=2, ac="true")
         cases = [
             (["getprop", "ro.product.model"], "Loopback 7\n"),
             (["getprop", "ro.product.manufacturer"], "Emulated Devices\n"),
             (["getprop", "ro.build.version.release"], "11\n"),
             (["getprop", "no.such.property"], "\n"),
-            (["cat", "/proc/cpuinfo"], A.CPUINFO),
-            (["cat", "/proc/meminfo"], A.MEMINFO),
-            (["df"], A.DF),
+            (["cat", "/proc/cpuinfo"], device_state.CPUINFO),
+            (["cat", "/proc/meminfo"], device_state.MEMINFO),
+            (["df"], device_state.DF),
             (["wm", "size"], "Physical size: 1080x2340\n"),
             (["wm", "density"], "Physical density: 440\n"),
             (["dumpsys", "battery"], battery),
@@ -225,7 +264,7 @@ class DeviceThroughRealAdb(PlainAdbTest):
                 self.assertEqual((snap["size"], snap["density"]), (size, density))
 
     def test_input_methods_as_a_phone_has_them(self):
-        latin, voice, pinyin = A.INPUT_METHODS
+        latin, voice, pinyin = device_state.INPUT_METHODS
         unknown = "com.example.pinyin/.PinyinIME"
         steps = [
             # ime arguments, answer, enabled and selected afterwards
@@ -297,38 +336,107 @@ class PackagesThroughRealAdb(PlainAdbTest):
         manifest = compiled(manifest_xml())[0]
         return signed(self.key.dir, [zipkit.laid_out_zip([("AndroidManifest.xml", manifest, "deflated"), *entries])])[0]
 
-    def test_install_pushes_then_runs_pm_then_removes(self):
+    def test_install_streams_the_package_through_the_binder_bridge(self):
         apk = self.scratch.path("demo.apk")
         content = self.package(("classes.dex", os.urandom(200000), "deflated"))
         with open(apk, "wb") as f:
             f.write(content)
         run = self.adb("-s", self.serial, "install", "-t", apk)
-        self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertRegex(run.stdout.decode(), r"\APerforming Push Install\n.*demo.apk: 1 file pushed"
-                                              r".*\nSuccess\n\Z")
+        self.assertEqual((run.stdout, run.stderr, run.returncode), (b"Performing Streamed Install\nSuccess\n", b"", 0))
         snap = self.state.snapshot()
-        self.assertEqual(snap["services"], ["sync:", "shell:pm 'install' '-t' '/data/local/tmp/demo.apk'",
-                                            "shell:rm '/data/local/tmp/demo.apk' </dev/null"])
-        self.assertEqual(snap["installed"], [("/data/local/tmp/demo.apk", content)])
-        self.assertNotIn("/data/local/tmp/demo.apk", snap["files"], "rm removed the pushed copy")
-        requests = snap["sync_requests"]
-        self.assertEqual(requests[0], "STAT /data/local/tmp/demo.apk")
-        self.assertEqual(requests[1], "SEND /data/local/tmp/demo.apk,33188")
-        self.assertEqual(set(requests[2:-2]), {"DATA"})
-        self.assertEqual(requests[-2:], ["DONE", "QUIT"])
+        self.assertEqual(snap["services"], [streamed_install(len(content), "-t")])
+        self.assertEqual(snap["installed"], [("/data/app/vmdl1.tmp/base.apk", content)])
+        self.assertEqual(snap["sync_requests"], [], "nothing pushed")
 
-    def test_uninstall_runs_pm_and_forgets_the_package(self):
+    def test_a_pushed_package_installs_by_its_path(self):
+        apk = self.scratch.path("demo.apk")
+        content = self.package()
+        with open(apk, "wb") as f:
+            f.write(content)
+        self.assertEqual(self.adb("-s", self.serial, "push", apk, "/data/local/tmp/").returncode, 0)
+        cases = [
+            # the path pm is given, its answer
+            ("/data/local/tmp/nothing.apk", "Failure [INSTALL_FAILED_INVALID_URI: Unable to open file: "
+                                            "/data/local/tmp/nothing.apk]\n"),
+            ("/data/local/tmp/demo.apk", "Success\n"),
+        ]
+        for path, answer in cases:
+            with self.subTest(path=path):
+                self.assertEqual(self.shell("pm", "install", "-t", path).stdout.decode(), answer)
+        self.assertEqual(self.state.snapshot()["installed"], [("/data/local/tmp/demo.apk", content)])
+
+    def test_uninstall_runs_cmd_package_and_forgets_the_package(self):
         apk = self.scratch.path("check.apk")
         with open(apk, "wb") as f:
             f.write(self.package())
         self.assertEqual(self.adb("-s", self.serial, "install", "-t", apk).returncode, 0)
-        self.assertEqual(self.state.snapshot()["packages"], {"org.example.check": self.key.certificate_digest})
+        self.assertEqual(signers(self.state), {"org.example.check": frozenset({self.key.certificate_digest})})
         for answer in ("Success\n", "Failure [DELETE_FAILED_INTERNAL_ERROR]\n"):
             with self.subTest(answer=answer):
                 run = self.adb("-s", self.serial, "uninstall", "org.example.check")
                 self.assertEqual((run.stdout.decode(), run.returncode), (answer, 0), "no shell_v2: status 0")
-                self.assertEqual(self.state.snapshot()["services"][-1], "shell:pm 'uninstall' 'org.example.check'")
+                self.assertEqual(self.state.snapshot()["services"][-1],
+                                 "shell:cmd package 'uninstall' 'org.example.check'")
                 self.assertEqual(self.state.snapshot()["packages"], {})
+
+
+    def test_pm_lists_packages_as_a_phone_does(self):
+        apk = self.scratch.path("check.apk")
+        with open(apk, "wb") as f:
+            f.write(self.package())
+        self.assertEqual(self.adb("-s", self.serial, "install", "-t", apk).returncode, 0)
+        system = sorted(packages.SYSTEM_PACKAGES)
+        installed = r"/data/app/~~[A-Za-z0-9_-]{22}==/org\.example\.check-[A-Za-z0-9_-]{22}==/base\.apk"
+        cases = [
+            # pm's arguments, its answer (a pattern)
+            (["list", "packages"], "".join(f"package:{n}\n" for n in sorted(system + ["org.example.check"]))),
+            (["list", "packages", "-3"], "package:org.example.check\n"),
+            (["list", "packages", "-f", "-3"], f"package:{installed}=org.example.check\n"),
+            (["list", "packages", "-3", "--show-versioncode"], "package:org.example.check versionCode:0\n"),
+            (["list", "packages", "-s", "inputmethod"],
+             "package:com.android.inputmethod.latin\npackage:com.android.inputmethod.pinyin\n"),
+            (["list", "packages", "-f", "settings"], "package:/system/priv-app/Settings/Settings.apk=com.android.settings\n"),
+            (["list", "packages", "example"], "package:org.example.check\n"),
+            (["list", "packages", "-3", "android"], ""),
+            (["list", "packages", "-z"], "Error: Unknown option: -z\n"),
+            (["list", "features"], "Error: unknown list type 'features'\n"),
+        ]
+        for args, answer in cases:
+            for command in (["pm"], ["cmd", "package"]):
+                with self.subTest(args=args, command=command):
+                    run = self.shell(*command, *args)
+                    self.assertRegex(run.stdout.decode(), r"\A" + (answer if "~~" in answer else re.escape(answer)) + r"\Z")
+
+    def test_the_app_a_phone_keeps_through_real_adb(self):
+        m = manifest_xml
+        v1, v2 = (signed(self.key.dir, [zipkit.laid_out_zip([("AndroidManifest.xml", compiled(
+            m(version_code=code, target_sdk=30))[0], "deflated")])])[0] for code in (1, 2))
+        too_new = signed(self.key.dir, [zipkit.laid_out_zip([("AndroidManifest.xml", compiled(
+            m("org.example.new", min_sdk=33))[0], "deflated")])])[0]
+        for name, data in (("v1.apk", v1), ("v2.apk", v2), ("new.apk", too_new)):
+            with open(self.scratch.path(name), "wb") as f:
+                f.write(data)
+        steps = [
+            # adb install's arguments, what it writes on its error stream (empty: Success), the
+            # switches the device's package manager gets, versionCode afterwards
+            (["v2.apk"], "", ["-t"], 2),
+            (["v1.apk"], "Failure [INSTALL_FAILED_VERSION_DOWNGRADE: Downgrade detected: Update version code 1 "
+                         "is older than current 2]", ["-t"], 2),
+            (["-d", "v1.apk"], "", ["-t", "-d"], 1),
+            (["new.apk"], "Failure [INSTALL_FAILED_OLDER_SDK: Failed parse during installPackageLI: "
+                          "/data/app/vmdl4.tmp/base.apk (at Binary XML file line #1): Requires newer sdk version "
+                          "#33 (current version is #30)]", ["-t"], 1),
+        ]
+        for args, refusal, switches, version in steps:
+            with self.subTest(args=args):
+                run = self.adb("-s", self.serial, "install", "-t", *args[:-1], self.scratch.path(args[-1]))
+                self.assertEqual(run.stdout.decode(), "Performing Streamed Install\n" + ("" if refusal else "Success\n"))
+                self.assertEqual(run.stderr.decode(),
+                                 f"adb: failed to install {self.scratch.path(args[-1])}: {refusal}\n" if refusal else "")
+                size = os.path.getsize(self.scratch.path(args[-1]))
+                self.assertEqual(self.state.snapshot()["services"][-1], streamed_install(size, *switches))
+                self.assertEqual(self.state.packages["org.example.check"].version_code, version)
+                self.assertNotIn("org.example.new", self.state.packages)
 
 
 class MakeDevice(unittest.TestCase):
@@ -345,7 +453,7 @@ class MakeDevice(unittest.TestCase):
         match = re.fullmatch(r"device listening on 127\.0\.0\.1:(\d+)\n", line)
         self.assertIsNotNone(match, line)
         host = RawHost(int(match.group(1)))
-        self.assertEqual(host.connect()[0], A.A_CNXN)
+        self.assertEqual(host.connect()[0], wire.A_CNXN)
         host.close()
         os.killpg(proc.pid, signal.SIGINT)  # what Ctrl+C sends to the foreground group
         proc.wait(timeout=10)

@@ -6,7 +6,7 @@ import re
 import shutil
 import subprocess
 
-from devicekit import DeviceProcessTest, InstallOnTheDevice, pushed
+from devicekit import STREAMING, DeviceProcessTest, InstallOnTheDevice
 from expected import CLOSE, OPEN
 from test_cargodrop import cargodrop_message
 from adb_server import RealAdbServer
@@ -55,19 +55,19 @@ class ManyDevices(InstallOnTheDevice):
         shutil.copy(self.signed, self.scratch.path("app.apk"))
         self.material.put_into(self.scratch.work)
         cases = [
-            # program, arguments, the file that reaches the device
-            ("cargodrop", ["app.apk"], "/data/local/tmp/app.apk"),
-            ("cargodrop", [self.serial, "app.apk"], "/data/local/tmp/app.apk"),
-            ("quillpush", ["sample.apk"], "/data/local/tmp/Signed.apk"),
-            ("quillpush", [self.serial, "sample.apk"], "/data/local/tmp/Signed.apk"),
+            # program, arguments
+            ("cargodrop", ["app.apk"]),
+            ("cargodrop", [self.serial, "app.apk"]),
+            ("quillpush", ["sample.apk"]),
+            ("quillpush", [self.serial, "sample.apk"]),
         ]
-        for program, args, remote in cases:
+        for program, args in cases:
             with self.subTest(program=program, args=args):
                 self.forget_installs()
                 run = self.run_through(self.socket, program, *args)
                 self.assertEqual(run.status, 0, run.out + run.err)
                 self.assertIn("\nSuccess\n", run.out)
-                self.assertReceived(remote, self.signed_bytes)
+                self.assertReceived(self.signed_bytes)
 
     def test_the_readme_loop_runs_the_program_once_on_each_device(self):
         with open(README, encoding="utf-8") as f:
@@ -92,6 +92,6 @@ class ManyDevices(InstallOnTheDevice):
         run = subprocess.run(["sh", "-c", LOOP], cwd=self.scratch.work, env=environment, stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         self.assertEqual(run.stderr, b"")
-        each = [re.escape(OPEN + cargodrop_message("app.apk", serial)) + pushed("app.apk") + re.escape(CLOSE + PAUSE)
+        each = [re.escape(OPEN + cargodrop_message("app.apk", serial)) + re.escape(STREAMING + "Success\n" + CLOSE + PAUSE)
                 for serial in listed]
         self.assertRegex(decode(run.stdout), r"\A" + "".join(each) + r"\Z")

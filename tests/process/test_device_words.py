@@ -2,7 +2,7 @@
 words after "shell" with blanks, and the device's sh splits them again."""
 import unittest
 
-from devicekit import DeviceProcessTest, emudevice
+from devicekit import DeviceProcessTest, shell
 from process_test import ProcessTest
 from processes import marker
 
@@ -43,7 +43,7 @@ class OneWordForTheDevice(ProcessTest):
             with self.subTest(program=program, value=value):
                 run = self.run_program(program, *args)
                 self.assertIn(marker("adb", "-s", "DEV01", "shell", *words, word), run.out)
-                self.assertEqual(emudevice.shell_words(" ".join(words + [word])), words + [value])
+                self.assertEqual(shell.shell_words(" ".join(words + [word])), words + [value])
 
 
 class OneWordOnTheEmulatedDevice(DeviceProcessTest):
