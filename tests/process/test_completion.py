@@ -3,6 +3,7 @@ the programs' names) through bash's own
 machinery: the file sourced, the function taken from `complete -p`, then called with the
 COMP_* variables bash sets, with a stand-in adb on PATH; COMPREPLY read back."""
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -338,12 +339,10 @@ class Completion(unittest.TestCase):
                "ARGS_LOG": args_log, "ADB_SAYS": self.device_says()}
         term = Terminal(self, [shutil.which("bash"), "--norc", "--noprofile", "-i"], env, cwd=self.work)
         screen = Screen(term)
-        prompt = 1
+        prompt, _ = self.next_prompt(term, screen, 0)
         for line in (f"set -o histexpand; source {shlex.quote(COMPLETION)}", 'echo commit -m "fix"'):
-            self.next_prompt(term, screen, prompt)
             term.type(line + "\n")
-            prompt += 1
-        self.next_prompt(term, screen, prompt)
+            prompt, _ = self.next_prompt(term, screen, prompt)
         self.assertIn("commit -m fix", screen.rows())
         # what is typed before Tab, what the device lists, what the program must get
         tries = [(f"devprobe {quote}", [serial], [], [serial])
@@ -353,37 +352,54 @@ class Completion(unittest.TestCase):
                   for quote in ("", "'", '"') for serial in BANG_SERIALS if serial[0] in "!a"]
         tries += [(f"keyswitch DEV01 {quote}", ["DEV01"], [ime], ["DEV01", ime])
                   for quote in ("", '"') for ime in HOSTILE_IMES]
-        for typed, devices, imes, program_got in tries:
-            with self.subTest(typed=typed, devices=devices, imes=imes):
-                self.device_says(devices, imes)
-                open(args_log, "w").close()
-                # what an earlier try made is not this one's
-                for made in ("pwned", "PWN"):
-                    if os.path.exists(os.path.join(self.work, made)):
-                        os.remove(os.path.join(self.work, made))
-                # readline takes the keys in turn: Enter once Tab has put the candidate in
-                term.type(typed + "\t\n")
-                unfinished = self.next_prompt(term, screen, prompt + 1)
-                prompt += 1
-                with open(args_log, encoding="utf-8") as f:
-                    got = f.read().split("\0")[:-1]
-                self.assertEqual((got, unfinished), (program_got, False), "\n".join(screen.rows()))
-                for made in ("pwned", "PWN"):
-                    self.assertFalse(os.path.exists(os.path.join(self.work, made)), made)
+        # then with another character for history expansion, and '!' an ordinary one
+        percent = [(f"devprobe {quote}", [serial], [], [serial]) for quote in ("", "'", '"')
+                   for serial in ("%%", "a%b", "%echo:s|fix|;touch PWN;echo |", "a!b")]
+        for before, group in ((None, tries), ("histchars='%^#'", percent)):
+            if before:
+                term.type(before + "\n")
+                prompt, _ = self.next_prompt(term, screen, prompt)
+            for typed, devices, imes, program_got in group:
+                prompt = self.check_tab_and_enter(term, screen, prompt, typed, devices, imes, program_got)
         term.type("exit\n")
         self.assertEqual(term.finish(), 0)
 
-    def next_prompt(self, term, screen, number):
-        """Waits until the cursor's row shows prompt `number`; a line that Enter left unfinished
-        (an open quote) is given up with Ctrl+C. True when one was."""
+    def check_tab_and_enter(self, term, screen, prompt, typed, devices, imes, program_got):
+        """At prompt `prompt`, with the device listing these serials and input methods: Tab
+        and Enter after the typed text run the program, which gets `program_got`, and nothing
+        else. The number of the prompt that follows."""
+        args_log = os.path.join(self.dir, "args.log")
+        after = prompt
+        with self.subTest(typed=typed, devices=devices, imes=imes):
+            self.device_says(devices, imes)
+            open(args_log, "w").close()
+            # what an earlier try made is not this one's
+            for made in ("pwned", "PWN"):
+                if os.path.exists(os.path.join(self.work, made)):
+                    os.remove(os.path.join(self.work, made))
+            # readline takes the keys in turn: Enter once Tab has put the candidate in
+            term.type(typed + "\t\n")
+            after, unfinished = self.next_prompt(term, screen, prompt)
+            with open(args_log, encoding="utf-8") as f:
+                got = f.read().split("\0")[:-1]
+            self.assertEqual((got, unfinished), (program_got, False), "\n".join(screen.rows()))
+            for made in ("pwned", "PWN"):
+                self.assertFalse(os.path.exists(os.path.join(self.work, made)), made)
+        return after
+
+    def next_prompt(self, term, screen, after):
+        """Waits until the cursor's row shows a prompt numbered above `after`; a line that
+        Enter left unfinished (an open quote) is given up with Ctrl+C. The prompt's number,
+        and whether a line was left unfinished."""
         unfinished = False
         deadline = time.monotonic() + 10
         while True:
             rows = screen.rows()
             cursor = screen.screen.cursor.y
             row = rows[cursor] if cursor < len(rows) else ""
-            if row.startswith(f"[{number}]$"):
-                return unfinished
+            shown = re.match(r"\[(\d+)\]\$", row)
+            if shown and int(shown.group(1)) > after:
+                return int(shown.group(1)), unfinished
             if row.startswith("more>") and not unfinished:
                 term.type("\x03")
                 unfinished = True
