@@ -93,10 +93,16 @@ if(NOT WIN32)
     DESTINATION ${SUITE_COMPLETIONS})
 endif()
 
-# What lists every program, made from the table: the completion's names.
+# What lists every program, made from the table: the completion's names and each program's
+# kinds of arguments.
 function(suite_release_lists)
   if(NOT WIN32)
     list(JOIN SUITE_PROGRAMS " " SUITE_PROGRAM_NAMES)
+    set(SUITE_COMPLETION_ARGUMENTS "")
+    foreach(name IN LISTS SUITE_PROGRAMS)
+      string(APPEND SUITE_COMPLETION_ARGUMENTS "    [${name}]='${SUITE_PROGRAM_${name}_arguments}'\n")
+    endforeach()
+    string(REGEX REPLACE "\n$" "" SUITE_COMPLETION_ARGUMENTS "${SUITE_COMPLETION_ARGUMENTS}")
     configure_file(${PROJECT_SOURCE_DIR}/packaging/bash-completion/android-console-suite
       ${PROJECT_BINARY_DIR}/bash-completion/android-console-suite @ONLY)
   endif()

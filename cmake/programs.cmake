@@ -6,7 +6,9 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.20)
 endif()
 
-set(SUITE_PROGRAM_COLUMNS name libraries job_en job_zh synopsis usage)
+set(SUITE_PROGRAM_COLUMNS name libraries job_en job_zh synopsis arguments usage)
+# What completion can offer for an argument.
+set(SUITE_ARGUMENT_KINDS serial apk file density ime none)
 list(JOIN SUITE_PROGRAM_COLUMNS ", " _suite_column_names)
 
 # The fields of one line, split at tabs, into _field_0, _field_1, ... and their number into
@@ -28,10 +30,46 @@ macro(_suite_split_fields line)
   endwhile()
 endmacro()
 
+# Stops the configure unless the row's arguments name a known kind for each argument of its
+# synopsis, in brackets where the synopsis has them, the ones in brackets first.
+function(_suite_check_arguments where name synopsis arguments)
+  string(REPLACE " " ";" placeholders "${synopsis}")
+  list(POP_FRONT placeholders)
+  string(REPLACE " " ";" kinds "${arguments}")
+  list(LENGTH placeholders wanted)
+  list(LENGTH kinds given)
+  if(NOT wanted EQUAL given)
+    message(FATAL_ERROR "${where}: ${name}'s arguments column has ${given} kinds, its synopsis ${wanted} arguments")
+  endif()
+  set(position 0)
+  set(required FALSE)
+  foreach(kind IN LISTS kinds)
+    list(GET placeholders ${position} placeholder)
+    math(EXPR position "${position} + 1")
+    if(kind MATCHES "^\\[(.*)\\]$")
+      set(kind "${CMAKE_MATCH_1}")
+      if(NOT placeholder MATCHES "^\\[")
+        message(FATAL_ERROR "${where}: ${name}'s argument ${position} is in brackets in arguments, not in its synopsis")
+      elseif(required)
+        message(FATAL_ERROR "${where}: ${name}'s argument ${position} may be left out, after one that may not")
+      endif()
+    else()
+      set(required TRUE)
+      if(placeholder MATCHES "^\\[")
+        message(FATAL_ERROR "${where}: ${name}'s argument ${position} is in brackets in its synopsis, not in arguments")
+      endif()
+    endif()
+    if(NOT kind IN_LIST SUITE_ARGUMENT_KINDS)
+      list(JOIN SUITE_ARGUMENT_KINDS ", " known)
+      message(FATAL_ERROR "${where}: ${name}'s argument ${position} is of no known kind (${known}): \"${kind}\"")
+    endif()
+  endforeach()
+endfunction()
+
 # Sets SUITE_PROGRAMS (the names, in the table's order) and SUITE_PROGRAM_<name>_<column> for
-# each row: "-" read as empty, "\n" in usage as a line break, libraries as a list. Stops the
-# configure on a malformed row, a name twice, a row without <tools>/<name>/main.cpp, or a
-# <tools>/<name>/main.cpp without a row.
+# each row: "-" read as empty, "\n" in usage as a line break, libraries as a list, arguments
+# as the text of the table. Stops the configure on a malformed row, a name twice, a row
+# without <tools>/<name>/main.cpp, or a <tools>/<name>/main.cpp without a row.
 function(suite_read_programs tools)
   set(table ${tools}/programs.tsv)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
@@ -98,7 +136,9 @@ function(suite_read_programs tools)
         string(REPLACE " " ";" value "${value}")
       endif()
       set(SUITE_PROGRAM_${name}_${column} "${value}" PARENT_SCOPE)
+      set(_row_${column} "${value}")
     endforeach()
+    _suite_check_arguments("${table}:${number}" ${name} "${_row_synopsis}" "${_row_arguments}")
     if(NOT EXISTS ${tools}/${name}/main.cpp)
       message(FATAL_ERROR "${table}:${number}: ${name} has a row but no ${tools}/${name}/main.cpp")
     endif()

@@ -23,7 +23,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.
 stage=$(mktemp -d -t suite-dist.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 
-# The rows of tools/programs.tsv (name, libraries, job_en, job_zh, synopsis, usage), one a line.
+# The rows of tools/programs.tsv (name, libraries, job_en, job_zh, synopsis, arguments, usage),
+# one a line.
 program_rows() { grep -v -e '^#' -e '^$' tools/programs.tsv | tail -n +2; }
 # Writes a text file with its line "@PROGRAMS@" replaced by the file $2 (bytes as they are).
 put_programs() { LC_ALL=C sed -e "/^@PROGRAMS@\$/{r $2" -e 'd}' "$1"; }

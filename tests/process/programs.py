@@ -1,10 +1,11 @@
 """The table of programs, tools/programs.tsv, as the tests and the bench read it: the same
-rules as cmake/programs.cmake ("-" an empty field, "\\n" a line break in usage)."""
+rules as cmake/programs.cmake ("-" an empty field, "\\n" a line break in usage, arguments
+split at blanks)."""
 import os
 from typing import NamedTuple
 
 TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "programs.tsv")
-COLUMNS = ("name", "libraries", "job_en", "job_zh", "synopsis", "usage")
+COLUMNS = ("name", "libraries", "job_en", "job_zh", "synopsis", "arguments", "usage")
 
 
 class Program(NamedTuple):
@@ -13,6 +14,7 @@ class Program(NamedTuple):
     job_en: str
     job_zh: str
     synopsis: str
+    arguments: tuple  # the kind of each argument, "[kind]" for one that may be left out
     usage: str  # without the line end the program writes after it; "" when it has none
 
 
@@ -27,9 +29,9 @@ def read(path=TABLE):
         fields = ["" if field == "-" else field for field in line.split("\t")]
         if len(fields) != len(COLUMNS):
             raise ValueError(f"{path}: {line!r} has {len(fields)} fields, not {len(COLUMNS)}")
-        name, libraries, job_en, job_zh, synopsis, usage = fields
+        name, libraries, job_en, job_zh, synopsis, arguments, usage = fields
         programs.append(Program(name, tuple(libraries.split()), job_en, job_zh, synopsis,
-                                usage.replace("\\n", "\n")))
+                                tuple(arguments.split()), usage.replace("\\n", "\n")))
     return programs
 
 

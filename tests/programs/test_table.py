@@ -15,8 +15,8 @@ from programs import COLUMNS, NAMES  # noqa: E402
 
 CMAKE = os.environ.get("SUITE_CMAKE", "cmake")
 HEADER = "\t".join(COLUMNS)
-ALPHA = "alpha\t-\tdo the first thing\t做第一件事\talpha <值>\t用法: alpha <值>\\n例如: alpha 1"
-BETA = "beta\tsigning installer\tdo the second thing\t做第二件事\tbeta [设备序列号]\t-"
+ALPHA = "alpha\t-\tdo the first thing\t做第一件事\talpha <值>\tnone\t用法: alpha <值>\\n例如: alpha 1"
+BETA = "beta\tsigning installer\tdo the second thing\t做第二件事\tbeta [设备序列号]\t[serial]\t-"
 
 
 def configure(tools):
@@ -47,7 +47,7 @@ class Table(unittest.TestCase):
             ("a row without its main.cpp", [HEADER, ALPHA, BETA], ("alpha",),
              r"programs\.tsv:3: beta has a row but no .*beta/main\.cpp"),
             ("a field too few", [HEADER, ALPHA, BETA.rsplit("\t", 1)[0]], ("alpha", "beta"),
-             r"programs\.tsv:3: 5 fields, not 6"),
+             r"programs\.tsv:3: 6 fields, not 7"),
             ("an empty field", [HEADER, ALPHA, BETA.replace("\t-", "\t")], ("alpha", "beta"),
              r"programs\.tsv:3: beta has an empty usage; write - for none"),
             ("no Chinese job", [HEADER, ALPHA.replace("做第一件事", "-"), BETA], ("alpha", "beta"),
@@ -60,6 +60,21 @@ class Table(unittest.TestCase):
             ("a carriage return in a field", [HEADER, ALPHA.replace("\\n", "\r")], ("alpha",),
              r"programs\.tsv: a carriage return inside a line"),
             ("no rows", [HEADER], (), r"no program rows"),
+            # the arguments' kinds, which completion offers from
+            ("a kind completion does not know", [HEADER, ALPHA.replace("\tnone\t", "\tnumber\t")], ("alpha",),
+             r"programs\.tsv:2: alpha's argument 1 is of no known kind \(serial, apk, file, density, ime, "
+             r"none\): \"number\""),
+            ("more kinds than arguments", [HEADER, ALPHA.replace("\tnone\t", "\tnone none\t")], ("alpha",),
+             r"programs\.tsv:2: alpha's arguments column has 2 kinds, its synopsis 1 arguments"),
+            ("no kinds for an argument", [HEADER, ALPHA.replace("\tnone\t", "\t-\t")], ("alpha",),
+             r"programs\.tsv:2: alpha's arguments column has 0 kinds, its synopsis 1 arguments"),
+            ("an optional argument given as required", [HEADER, ALPHA, BETA.replace("[serial]", "serial")],
+             ("alpha", "beta"), r"programs\.tsv:3: beta's argument 1 is in brackets in its synopsis, not in arguments"),
+            ("a required argument given as optional", [HEADER, ALPHA.replace("\tnone\t", "\t[none]\t")], ("alpha",),
+             r"programs\.tsv:2: alpha's argument 1 is in brackets in arguments, not in its synopsis"),
+            ("an optional argument after a required one",
+             [HEADER, ALPHA.replace("alpha <值>\tnone", "alpha <值> [设备序列号]\tnone [serial]")], ("alpha",),
+             r"programs\.tsv:2: alpha's argument 2 may be left out, after one that may not"),
         ]
         for what, lines, folders, message in cases:
             with self.subTest(what):
