@@ -8,7 +8,7 @@ std::string adb_command(const device_selector& device, std::string_view subcomma
     std::string line = "adb ";
     if (device) {
         line += "-s ";
-        line += quote_value(*device);
+        line += as_one_argument(*device);
         line += ' ';
     }
     line += subcommand;

@@ -50,7 +50,7 @@ void check(const plan& planned, const arguments& args) {
         std::size_t named = line.carries.front();
         std::size_t longest = 0;
         for (std::size_t position : line.carries) {
-            std::size_t length = counted_characters(quote_value(args[position]), platform::char_length);
+            std::size_t length = counted_characters(as_one_argument(args[position]), platform::char_length);
             if (length > longest) {
                 longest = length;
                 named = position;

@@ -10,7 +10,7 @@ namespace {
 void install_on(frame::plan& run, const frame::device_selector& device, const std::string& package_path,
                 const std::vector<std::size_t>& carries) {
     run.end_line();
-    run.run(frame::adb_command(device, "install -t " + frame::quote_value(package_path)), carries);
+    run.run(frame::adb_command(device, "install -t " + frame::as_one_argument(package_path)), carries);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ std::string output_folder(std::string_view output_path, const path_syntax& synta
     return std::string(output_path.substr(0, std::max(last_run, root_end)));
 }
 
-std::string quoted_form(std::string_view path, frame::char_length_fn char_length) {
+std::string quoted_aligned_copy(std::string_view path, frame::char_length_fn char_length) {
     std::string quoted = "\"";
     bool live = false;
     frame::for_each_char(path, char_length, [&](std::size_t, std::string_view c) {
@@ -72,14 +72,14 @@ std::string quoted_form(std::string_view path, frame::char_length_fn char_length
 
 std::string align_command(std::string_view package_path, std::string_view aligned,
                           frame::char_length_fn char_length) {
-    return "zipalign -p -v 4 " + frame::quote_value(package_path, char_length) + " " +
-           quoted_form(aligned, char_length);
+    return "zipalign -p -v 4 " + frame::as_one_argument(package_path, char_length) + " " +
+           quoted_aligned_copy(aligned, char_length);
 }
 
 std::string sign_command(std::string_view output_path, std::string_view aligned,
                          frame::char_length_fn char_length, const signing_files& files) {
     return "java -jar " + files.jar + " sign --key " + files.key + " --cert " + files.cert + " --out " +
-           frame::quote_value(output_path, char_length) + " " + quoted_form(aligned, char_length);
+           frame::as_one_argument(output_path, char_length) + " " + quoted_aligned_copy(aligned, char_length);
 }
 
 command_lines signing_commands(std::string_view package_path, std::string_view output_path,

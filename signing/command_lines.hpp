@@ -22,9 +22,10 @@ std::string aligned_copy(std::string_view package_path, const path_syntax& synta
 // D:\ or / stays whole. Empty for a bare file name.
 std::string output_folder(std::string_view output_path, const path_syntax& syntax);
 
-// The aligned copy as both command lines carry it: in double quotes, with a backslash before
-// each backslash and quote, and carets when it holds '"', '%' or '!'.
-std::string quoted_form(std::string_view path, frame::char_length_fn char_length);
+// The aligned copy alone goes in this way, as both signing lines have always carried it:
+// always in double quotes, with a backslash before each backslash and quote, and carets when
+// it holds '"', '%' or '!'. Every other value goes in as frame::as_one_argument.
+std::string quoted_aligned_copy(std::string_view path, frame::char_length_fn char_length);
 
 std::string align_command(std::string_view package_path, std::string_view aligned,
                           frame::char_length_fn char_length);

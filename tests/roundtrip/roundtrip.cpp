@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     std::string value;
     while (std::getline(std::cin, value)) {
         if (!value.empty() && value.back() == '\r') value.pop_back();
-        frame::run_command("adb " + frame::quote_value(value, char_length, percent) + " end");
+        frame::run_command("adb " + frame::as_one_argument(value, char_length, percent) + " end");
     }
     return 0;
 }

@@ -20,7 +20,7 @@ std::string refusal(const std::vector<std::string>& values, const std::vector<st
     frame::plan run;
     run.write_line("text is never measured");
     run.run("adb shell echo ok", carries);
-    run.run("adb connect " + frame::quote_value(joined), carries);
+    run.run("adb connect " + frame::as_one_argument(joined), carries);
     try {
         frame::check(run, args);
     } catch (const frame::value_error& e) {

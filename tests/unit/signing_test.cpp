@@ -52,7 +52,7 @@ TEST(PackageFileName, Cp936LoneLeadByteLeavesTheSeparator) {
     EXPECT_EQ(signing::package_file_name("apps\x81/demo.apk", cp936), "demo.apk");
     EXPECT_EQ(signing::package_file_name("D:\\apps" + nori + "demo.apk", cp936), "apps" + nori + "demo.apk");
     EXPECT_EQ(signing::output_folder("out\x81/x.apk", windows), "out\x81");
-    EXPECT_EQ(signing::quoted_form("align\\\x81\".apk", cp936), "^\"align\\\\\x81\\^\".apk^\"");
+    EXPECT_EQ(signing::quoted_aligned_copy("align\\\x81\".apk", cp936), "^\"align\\\\\x81\\^\".apk^\"");
 }
 
 TEST(AlignedCopy, OneCopyForEveryFormOfThePackagePath) {
@@ -106,7 +106,7 @@ TEST(OutputFolder, Posix) {
     for (const Case& c : cases) EXPECT_EQ(signing::output_folder(c.output, posix), c.folder) << c.output;
 }
 
-TEST(QuotedForm, Table) {
+TEST(QuotedAlignedCopy, Table) {
     struct Case {
         std::string path, text;
     } cases[] = {
@@ -120,15 +120,15 @@ TEST(QuotedForm, Table) {
         {"align\\" + nori + ".apk", "\"align\\\\" + nori + ".apk\""},
         {"align\\" + makoto + "%.apk", "^\"align\\\\" + makoto + "^%.apk^\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(signing::quoted_form(c.path, cp936), c.text) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(signing::quoted_aligned_copy(c.path, cp936), c.text) << c.path;
 }
 
-TEST(QuotedForm, ToolReceivesThePathWithItsBackslashesDoubled) {
+TEST(QuotedAlignedCopy, ToolReceivesThePathWithItsBackslashesDoubled) {
     for (std::string path : {"align/demo.apk", "align/my demo&x.apk", "align/say\"hi\".apk",
                              "align/100%!^.apk", "align\\demo.apk"}) {
         std::string doubled;
         for (char c : path) doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
-        EXPECT_EQ(arguments_of_line("tool " + signing::quoted_form(path, single_bytes)),
+        EXPECT_EQ(arguments_of_line("tool " + signing::quoted_aligned_copy(path, single_bytes)),
                   (std::vector<std::string>{"tool", doubled}))
             << path;
     }

@@ -10,7 +10,7 @@ namespace {
 // The joined text is one value: quoting the parts apart could split the target.
 void connect_to_device(frame::plan& run, const std::string& target) {
     run.write_line("\n尝试连接到" + target + "中(注意:可能不适用于Android11及以上的设备)......\n");
-    run.run(frame::adb_command(std::nullopt, "connect " + frame::quote_value(target)), {1, 2});
+    run.run(frame::adb_command(std::nullopt, "connect " + frame::as_one_argument(target)), {1, 2});
     run.end_line();
 }
 

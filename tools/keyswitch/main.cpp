@@ -8,7 +8,7 @@ namespace {
 
 // set runs whatever enable reported; one line end keeps their outputs apart.
 void enable_then_set(frame::plan& run, const frame::form& form) {
-    const std::string id = frame::quote_value(frame::device_shell_word(form.values[0]));
+    const std::string id = frame::as_one_argument(frame::device_shell_word(form.values[0]));
     run.run(frame::adb_command(form.device, "shell ime enable " + id), form.positions());
     run.end_line();
     run.run(frame::adb_command(form.device, "shell ime set " + id), form.positions());

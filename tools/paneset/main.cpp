@@ -9,7 +9,7 @@ namespace {
 // Width, "x" and height make one argument of wm size, so they are quoted together.
 void set_size(frame::plan& run, const frame::form& form) {
     const std::string size = form.values[0] + "x" + form.values[1];
-    run.run(frame::adb_command(form.device, "shell wm size " + frame::quote_value(frame::device_shell_word(size))), form.positions());
+    run.run(frame::adb_command(form.device, "shell wm size " + frame::as_one_argument(frame::device_shell_word(size))), form.positions());
 }
 
 std::string size_text(const frame::form& form) {

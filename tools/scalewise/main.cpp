@@ -11,7 +11,7 @@ bool is_reset(const std::string& value) { return value == "reset"; }
 
 // Shows the line before running it, so that it stands above whatever adb says.
 void show_and_run(frame::plan& run, const frame::form& form) {
-    const std::string line = frame::adb_command(form.device, "shell wm density " + frame::quote_value(frame::device_shell_word(form.values[0])));
+    const std::string line = frame::adb_command(form.device, "shell wm density " + frame::as_one_argument(frame::device_shell_word(form.values[0])));
     run.write_line(line);
     run.run(line, form.positions());
 }
