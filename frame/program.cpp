@@ -38,7 +38,7 @@ int run_program(const program_shape& shape, int argc, char** argv,
     try {
         const arguments args(argc, argv);
         const plan planned = compose(args);
-        check(planned, args);
+        check(planned);
         planned.carry_out();
     } catch (const too_few_arguments&) {
         if (line_open()) end_line();

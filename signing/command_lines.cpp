@@ -70,22 +70,27 @@ std::string quoted_aligned_copy(std::string_view path, frame::char_length_fn cha
     return live ? frame::escape_for_interpreter(quoted, char_length) : quoted;
 }
 
-std::string align_command(std::string_view package_path, std::string_view aligned,
-                          frame::char_length_fn char_length) {
-    return "zipalign -p -v 4 " + frame::as_one_argument(package_path, char_length) + " " +
+frame::piece quoted_aligned_copy(const frame::value& aligned, frame::char_length_fn char_length) {
+    return {quoted_aligned_copy(aligned.text, char_length), aligned.from};
+}
+
+frame::command_line align_command(const frame::value& package_path, const frame::value& aligned,
+                                  frame::char_length_fn char_length) {
+    return frame::command_line("zipalign -p -v 4 ") + frame::as_one_argument(package_path, char_length) + " " +
            quoted_aligned_copy(aligned, char_length);
 }
 
-std::string sign_command(std::string_view output_path, std::string_view aligned,
-                         frame::char_length_fn char_length, const signing_files& files) {
-    return "java -jar " + files.jar + " sign --key " + files.key + " --cert " + files.cert + " --out " +
+frame::command_line sign_command(const frame::value& output_path, const frame::value& aligned,
+                                 frame::char_length_fn char_length, const signing_files& files) {
+    return frame::command_line("java -jar " + files.jar + " sign --key " + files.key + " --cert " + files.cert +
+                               " --out ") +
            frame::as_one_argument(output_path, char_length) + " " + quoted_aligned_copy(aligned, char_length);
 }
 
-command_lines signing_commands(std::string_view package_path, std::string_view output_path,
+command_lines signing_commands(const frame::value& package_path, const frame::value& output_path,
                                const signing_files& files) {
     const path_syntax syntax = native_path_syntax();
-    const std::string aligned = aligned_copy(package_path, syntax);
+    const frame::value aligned{aligned_copy(package_path.text, syntax), package_path.from};
     return {align_command(package_path, aligned, syntax.char_length),
             sign_command(output_path, aligned, syntax.char_length, files)};
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "frame/characters.hpp"
+#include "frame/command_line.hpp"
 #include "signing/path_syntax.hpp"
 #include "signing/signing_files.hpp"
 
@@ -26,18 +27,21 @@ std::string output_folder(std::string_view output_path, const path_syntax& synta
 // always in double quotes, with a backslash before each backslash and quote, and carets when
 // it holds '"', '%' or '!'. Every other value goes in as frame::as_one_argument.
 std::string quoted_aligned_copy(std::string_view path, frame::char_length_fn char_length);
+frame::piece quoted_aligned_copy(const frame::value& aligned, frame::char_length_fn char_length);
 
-std::string align_command(std::string_view package_path, std::string_view aligned,
-                          frame::char_length_fn char_length);
-std::string sign_command(std::string_view output_path, std::string_view aligned,
-                         frame::char_length_fn char_length, const signing_files& files = {});
+// The lines carry what their values were made of: the align line the package path, the sign
+// line the output path and the package path (of which the aligned copy is made).
+frame::command_line align_command(const frame::value& package_path, const frame::value& aligned,
+                                  frame::char_length_fn char_length);
+frame::command_line sign_command(const frame::value& output_path, const frame::value& aligned,
+                                 frame::char_length_fn char_length, const signing_files& files = {});
 
 // The two command lines of a signing run, composed in this one place.
 struct command_lines {
-    std::string align;
-    std::string sign;
+    frame::command_line align;
+    frame::command_line sign;
 };
-command_lines signing_commands(std::string_view package_path, std::string_view output_path,
+command_lines signing_commands(const frame::value& package_path, const frame::value& output_path,
                                const signing_files& files = find_signing_files());
 
 }  // namespace signing

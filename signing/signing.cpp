@@ -150,23 +150,20 @@ void lock_scratch(frame::plan& run, const std::string& output_path) {
                                                                          : std::vector<std::string>{".", folder}); });
 }
 
-void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
-                  const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from,
+void sign_package(frame::plan& run, const frame::value& package_path, const frame::value& output_path,
                   const file_steps& steps) {
     const signing_files files = find_signing_files();
     const command_lines lines = signing_commands(package_path, output_path, files);
-    std::vector<std::size_t> sign_from = package_from;
-    sign_from.insert(sign_from.end(), output_from.begin(), output_from.end());
-    const auto state = std::make_shared<signing_state>(package_path, output_path, steps);
+    const auto state = std::make_shared<signing_state>(package_path.text, output_path.text, steps);
 
-    run.write_line("\n开始签名\"" + package_path + "\"。");
-    lock_scratch(run, output_path);
+    run.write_line("\n开始签名\"" + package_path.text + "\"。");
+    lock_scratch(run, output_path.text);
     run.step(guarded(state, prepare));
     hint_missing_key(run, files);
-    state->align_line = run.run(lines.align, package_from);
+    state->align_line = run.run(lines.align);
     run.end_line();
     run.step(guarded(state, set_aside_package));
-    state->sign_line = run.run(lines.sign, sign_from);
+    state->sign_line = run.run(lines.sign);
     run.step(guarded(state, give_verdict));
 }
 

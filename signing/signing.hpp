@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/command_line.hpp"
 #include "frame/plan.hpp"
 #include "signing/file_steps.hpp"
 
@@ -19,11 +20,9 @@ void lock_scratch(frame::plan& run, const std::string& output_path);
 // and says whether that worked. An earlier file at the output path and its .idsig survive a
 // failed signing as they were, and a failed one leaves nothing there; align is removed after
 // a success unless the package or the output lies in it. The file steps throw
-// frame::file_system_error when they fail. The lines carry the arguments at package_from
-// (both lines) and output_from (the sign line).
-// steps are the file steps it takes, the real ones but in tests.
-void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
-                  const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from,
+// frame::file_system_error when they fail. steps are the file steps it takes, the real ones
+// but in tests.
+void sign_package(frame::plan& run, const frame::value& package_path, const frame::value& output_path,
                   const file_steps& steps = real_file_steps());
 
 }  // namespace signing

@@ -180,10 +180,10 @@ TEST(AsOneArgument, WindowsPercentFormRoundTrips) {
 }
 
 TEST(AdbCommand, DeviceSelector) {
-    EXPECT_EQ(frame::adb_command(std::nullopt, "shell"), "adb shell");
-    EXPECT_EQ(frame::adb_command(std::string("DEV01"), "shell"), "adb -s DEV01 shell");
-    EXPECT_EQ(frame::adb_command(std::string("my dev"), "shell"), "adb -s \"my dev\" shell");
-    EXPECT_EQ(frame::adb_command(std::string(""), "wm size reset"), "adb -s \"\" wm size reset");
+    EXPECT_EQ(frame::adb_command(std::nullopt, "shell").text(), "adb shell");
+    EXPECT_EQ(frame::adb_command(frame::value{"DEV01"}, "shell").text(), "adb -s DEV01 shell");
+    EXPECT_EQ(frame::adb_command(frame::value{"my dev"}, "shell").text(), "adb -s \"my dev\" shell");
+    EXPECT_EQ(frame::adb_command(frame::value{""}, "wm size reset").text(), "adb -s \"\" wm size reset");
 }
 
 TEST(DeviceShellWord, OrdinaryValuesStandAsTypedOthersAreSingleQuoted) {

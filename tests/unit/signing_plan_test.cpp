@@ -41,7 +41,7 @@ TEST(SigningPlan, AFailureAtAnyFileStepLeavesNothingAsideUnnamed) {
         disk.files["demo.apk"] = "package";
         disk.fail_at = fail_at;
         frame::plan run;
-        signing::sign_package(run, "demo.apk", "out.apk", {1}, {2}, disk.steps());
+        signing::sign_package(run, frame::value{"demo.apk"}, frame::value{"out.apk"}, disk.steps());
         std::optional<std::string> error;
         try {
             run.carry_out(tools_on(disk));

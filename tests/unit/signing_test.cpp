@@ -134,19 +134,52 @@ TEST(QuotedAlignedCopy, ToolReceivesThePathWithItsBackslashesDoubled) {
     }
 }
 
+namespace {
+
+// The text of a line composed of these values, as none of the program's arguments.
+std::string align_line(const std::string& package, const std::string& aligned) {
+    return signing::align_command(frame::value{package}, frame::value{aligned}, cp936).text();
+}
+
+std::string sign_line(const std::string& output, const std::string& aligned) {
+    return signing::sign_command(frame::value{output}, frame::value{aligned}, cp936).text();
+}
+
+}  // namespace
+
 TEST(CommandLines, WorkedExample) {
-    EXPECT_EQ(signing::align_command("D:\\apk\\demo.apk", "align\\demo.apk", cp936),
+    EXPECT_EQ(align_line("D:\\apk\\demo.apk", "align\\demo.apk"),
               "zipalign -p -v 4 D:\\apk\\demo.apk \"align\\\\demo.apk\"");
-    EXPECT_EQ(signing::sign_command("Dist\\Signed.apk", "align\\demo.apk", cp936),
+    EXPECT_EQ(sign_line("Dist\\Signed.apk", "align\\demo.apk"),
               "java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem "
               "--out Dist\\Signed.apk \"align\\\\demo.apk\"");
 }
 
 TEST(CommandLines, PathsAreValues) {
-    EXPECT_EQ(signing::align_command("my apps\\a&b.apk", "align\\a&b.apk", cp936),
+    EXPECT_EQ(align_line("my apps\\a&b.apk", "align\\a&b.apk"),
               "zipalign -p -v 4 \"my apps\\a&b.apk\" \"align\\\\a&b.apk\"");
-    EXPECT_EQ(signing::sign_command("out\\100%.apk", "align\\demo.apk", cp936),
+    EXPECT_EQ(sign_line("out\\100%.apk", "align\\demo.apk"),
               "java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem "
               "--out ^\"out\\100^%.apk^\" \"align\\\\demo.apk\"");
-    EXPECT_THROW(signing::align_command("a\nb.apk", "align\\b.apk", cp936), frame::value_error);
+    EXPECT_THROW(align_line("a\nb.apk", "align\\b.apk"), frame::value_error);
+}
+
+// What a line too long for the interpreter may name: the align line carries the package path
+// (the aligned copy is made of it), the sign line the package and the output path.
+TEST(CommandLines, CarryThePathsTheyAreMadeOf) {
+    const auto positions = [](const frame::command_line& line) {
+        std::vector<std::size_t> carried;
+        for (const frame::argument& a : line.carries()) carried.push_back(a.position);
+        return carried;
+    };
+    const frame::value package{"D:\\apk\\demo.apk", {{1, "D:\\apk\\demo.apk"}}};
+    const frame::value output{"out.apk", {{2, "out.apk"}}};
+    const signing::command_lines quillmark = signing::signing_commands(package, output, {});
+    EXPECT_EQ(positions(quillmark.align), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(positions(quillmark.sign), (std::vector<std::size_t>{1, 2}));
+    // quillpush signs argument 2 into its own scratch file.
+    const frame::value second{"demo.apk", {{2, "demo.apk"}}};
+    const signing::command_lines quillpush = signing::signing_commands(second, frame::value{"Dist/Signed.apk"}, {});
+    EXPECT_EQ(positions(quillpush.align), (std::vector<std::size_t>{2}));
+    EXPECT_EQ(positions(quillpush.sign), (std::vector<std::size_t>{2}));
 }

@@ -8,9 +8,9 @@
 namespace {
 
 // The joined text is one value: quoting the parts apart could split the target.
-void connect_to_device(frame::plan& run, const std::string& target) {
-    run.write_line("\n尝试连接到" + target + "中(注意:可能不适用于Android11及以上的设备)......\n");
-    run.run(frame::adb_command(std::nullopt, "connect " + frame::as_one_argument(target)), {1, 2});
+void connect_to_device(frame::plan& run, const frame::value& target) {
+    run.write_line("\n尝试连接到" + target.text + "中(注意:可能不适用于Android11及以上的设备)......\n");
+    run.run(frame::adb_command(std::nullopt, "connect ") + target);
     run.end_line();
 }
 
@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     const frame::program_shape shape{
         .banners = true, .pause = true, .row = generated::program_row};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        const std::string first_part = args[1];
-        const std::string second_part = args[2];
+        const frame::value first_part = args[1];
+        const frame::value second_part = args[2];
         frame::plan run;
         connect_to_device(run, first_part + second_part);
         return run;

@@ -8,15 +8,15 @@
 namespace {
 
 void drop_on_default_device(frame::plan& run, const frame::form& form) {
-    const std::string& package = form.values[0];
-    run.write_line(package + "\"");
-    install::install_on_default_device(run, package, form.positions());
+    const frame::value& package = form.values[0];
+    run.write_line(package.text + "\"");
+    install::install_on_default_device(run, package);
 }
 
 void drop_on_named_device(frame::plan& run, const frame::form& form) {
-    const std::string& package = form.values[0];
-    run.write_line(package + "\"到设备 \"" + *form.device + "\"");
-    install::install_on_named_device(run, *form.device, package, form.positions());
+    const frame::value& package = form.values[0];
+    run.write_line(package.text + "\"到设备 \"" + form.device->text + "\"");
+    install::install_on_named_device(run, *form.device, package);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ void shell_on_default_device(frame::plan& run, const frame::form&) {
 }
 
 void shell_on_named_device(frame::plan& run, const frame::form& form) {
-    const std::string line = frame::adb_command(form.device, "shell");
-    run.write_line("\"" + *form.device + "\"的Shell\n(输入exit退出)");
-    run.run(line, form.positions());
+    const frame::command_line line = frame::adb_command(form.device, "shell");
+    run.write_line("\"" + form.device->text + "\"的Shell\n(输入exit退出)");
+    run.run(line);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ constexpr std::array<query, 9> queries{{
 
 void run_queries(frame::plan& run, const frame::form& form) {
     for (const query& q : queries)
-        run.run(std::string(form.device ? q.named_label : q.default_label) + frame::adb_command(form.device, q.subcommand),
-                form.positions());
+        run.run(frame::command_line(form.device ? q.named_label : q.default_label) +
+                frame::adb_command(form.device, q.subcommand));
 }
 
 void report_on_default_device(frame::plan& run, const frame::form& form) {
@@ -41,7 +41,7 @@ void report_on_default_device(frame::plan& run, const frame::form& form) {
 }
 
 void report_on_named_device(frame::plan& run, const frame::form& form) {
-    const std::string title = "======================\"" + *form.device + "\"的设备信息======================\n";
+    const std::string title = "======================\"" + form.device->text + "\"的设备信息======================\n";
     run.write_line("\n" + title);
     run_queries(run, form);
     run.write_line("\n\n" + title);

@@ -13,8 +13,8 @@ void reset_size_on_default_device(frame::plan& run, const frame::form&) {
 }
 
 void reset_size_on_named_device(frame::plan& run, const frame::form& form) {
-    run.run(frame::adb_command(form.device, "shell wm size reset"), form.positions());
-    run.write_line("\n重置设备\"" + *form.device + "\"的分辨率。\n");
+    run.run(frame::adb_command(form.device, "shell wm size reset"));
+    run.write_line("\n重置设备\"" + form.device->text + "\"的分辨率。\n");
 }
 
 }  // namespace
