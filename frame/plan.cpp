@@ -1,6 +1,5 @@
 #include "frame/plan.hpp"
 
-#include "frame/command.hpp"
 #include "frame/console.hpp"
 #include "frame/platform.hpp"
 
@@ -22,6 +21,8 @@ std::size_t plan::run(command_line command) {
 }
 
 void plan::step(step_fn action) { steps_.emplace_back(std::move(action)); }
+
+int run_command(const std::string& line) { return platform::run_command_line(line); }
 
 void plan::carry_out() const { carry_out(run_command); }
 

@@ -54,6 +54,10 @@ struct interrupted {
     int signal_number;
 };
 
+// Runs a line through the command interpreter and waits for it; returns its status. What
+// carry_out runs each line with.
+int run_command(const std::string& line);
+
 // The refusal of an argument that makes a line too long for the interpreter.
 value_error too_long_refusal(std::size_t position);
 

@@ -14,7 +14,7 @@ namespace signing {
 // the output path's folder, for the rest of the run: one signing at a time in a folder, and a
 // second run says so and waits. Part of sign_package; a program that touches the scratch
 // before it signs takes them first.
-void lock_scratch(frame::plan& run, const std::string& output_path);
+void lock_scratch(frame::plan& plan, const std::string& output_path);
 
 // Adds a signing to the plan: aligns the package into align, signs it into the output path
 // and says whether that worked. An earlier file at the output path and its .idsig survive a
@@ -22,7 +22,7 @@ void lock_scratch(frame::plan& run, const std::string& output_path);
 // a success unless the package or the output lies in it. The file steps throw
 // frame::file_system_error when they fail. steps are the file steps it takes, the real ones
 // but in tests.
-void sign_package(frame::plan& run, const frame::value& package_path, const frame::value& output_path,
+void sign_package(frame::plan& plan, const frame::value& package_path, const frame::value& output_path,
                   const file_steps& steps = real_file_steps());
 
 }  // namespace signing

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "code_pages.hpp"
-#include "frame/command.hpp"
 #include "frame/console.hpp"
+#include "frame/plan.hpp"
 #include "frame/quoting.hpp"
 
 int main(int argc, char** argv) {

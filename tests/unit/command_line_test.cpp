@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/adb_command.hpp"
+#include "frame/adb_lines.hpp"
 #include "frame/command_line.hpp"
 
 namespace {

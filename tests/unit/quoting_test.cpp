@@ -3,8 +3,8 @@
 #include <random>
 
 #include "code_pages.hpp"
-#include "frame/adb_command.hpp"
-#include "command_language_support.hpp"
+#include "frame/adb_lines.hpp"
+#include "interpreter_syntax_support.hpp"
 #include "frame/quoting.hpp"
 
 using frame::as_one_argument;

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "code_pages.hpp"
-#include "signing/command_lines.hpp"
+#include "signing/tool_lines.hpp"
 #include "signing/signing_files.hpp"
 
 using namespace test_support;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "code_pages.hpp"
-#include "command_language_support.hpp"
+#include "interpreter_syntax_support.hpp"
 #include "frame/quoting.hpp"
-#include "signing/command_lines.hpp"
+#include "signing/tool_lines.hpp"
 
 using namespace test_support;
 
@@ -174,12 +174,12 @@ TEST(CommandLines, CarryThePathsTheyAreMadeOf) {
     };
     const frame::value package{"D:\\apk\\demo.apk", {{1, "D:\\apk\\demo.apk"}}};
     const frame::value output{"out.apk", {{2, "out.apk"}}};
-    const signing::command_lines quillmark = signing::signing_commands(package, output, {});
+    const signing::tool_lines quillmark = signing::compose_tool_lines(package, output, {});
     EXPECT_EQ(positions(quillmark.align), (std::vector<std::size_t>{1}));
     EXPECT_EQ(positions(quillmark.sign), (std::vector<std::size_t>{1, 2}));
     // quillpush signs argument 2 into its own scratch file.
     const frame::value second{"demo.apk", {{2, "demo.apk"}}};
-    const signing::command_lines quillpush = signing::signing_commands(second, frame::value{"Dist/Signed.apk"}, {});
+    const signing::tool_lines quillpush = signing::compose_tool_lines(second, frame::value{"Dist/Signed.apk"}, {});
     EXPECT_EQ(positions(quillpush.align), (std::vector<std::size_t>{2}));
     EXPECT_EQ(positions(quillpush.sign), (std::vector<std::size_t>{2}));
 }

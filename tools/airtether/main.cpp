@@ -8,10 +8,10 @@
 namespace {
 
 // The joined text is one value: quoting the parts apart could split the target.
-void connect_to_device(frame::plan& run, const frame::value& target) {
-    run.write_line("\n尝试连接到" + target.text + "中(注意:可能不适用于Android11及以上的设备)......\n");
-    run.run(frame::adb_command(std::nullopt, "connect ") + target);
-    run.end_line();
+void connect_to_device(frame::plan& plan, const frame::value& target) {
+    plan.write_line("\n尝试连接到" + target.text + "中(注意:可能不适用于Android11及以上的设备)......\n");
+    plan.run(frame::adb_command(std::nullopt, "connect ") + target);
+    plan.end_line();
 }
 
 }  // namespace
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const frame::value first_part = args[1];
         const frame::value second_part = args[2];
-        frame::plan run;
-        connect_to_device(run, first_part + second_part);
-        return run;
+        frame::plan plan;
+        connect_to_device(plan, first_part + second_part);
+        return plan;
     });
 }

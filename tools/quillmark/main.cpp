@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const frame::value package = args[1];
         const frame::value output = args[2];
-        frame::plan run;
-        signing::sign_package(run, package, output);
-        return run;
+        frame::plan plan;
+        signing::sign_package(plan, package, output);
+        return plan;
     });
 }

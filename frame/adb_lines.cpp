@@ -1,4 +1,4 @@
-#include "frame/adb_command.hpp"
+#include "frame/adb_lines.hpp"
 
 namespace frame {
 

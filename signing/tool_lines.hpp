@@ -8,7 +8,8 @@
 #include "signing/path_syntax.hpp"
 #include "signing/signing_files.hpp"
 
-// The paths a signing run derives from its arguments, and the two command lines it runs.
+// The two tool lines of a signing, zipalign's and apksigner's, and the paths in them that it
+// derives from its arguments.
 namespace signing {
 
 // What follows the last '\' or '/' (both on every platform: the package may be named the
@@ -37,11 +38,11 @@ frame::command_line sign_command(const frame::value& output_path, const frame::v
                                  frame::char_length_fn char_length, const signing_files& files = {});
 
 // The two command lines of a signing run, composed in this one place.
-struct command_lines {
+struct tool_lines {
     frame::command_line align;
     frame::command_line sign;
 };
-command_lines signing_commands(const frame::value& package_path, const frame::value& output_path,
-                               const signing_files& files = find_signing_files());
+tool_lines compose_tool_lines(const frame::value& package_path, const frame::value& output_path,
+                              const signing_files& files = find_signing_files());
 
 }  // namespace signing

@@ -1,5 +1,4 @@
-// The paths a signing run derives from its arguments, and the two command lines it runs.
-#include "signing/command_lines.hpp"
+#include "signing/tool_lines.hpp"
 
 #include <algorithm>
 
@@ -87,8 +86,8 @@ frame::command_line sign_command(const frame::value& output_path, const frame::v
            frame::as_one_argument(output_path, char_length) + " " + quoted_aligned_copy(aligned, char_length);
 }
 
-command_lines signing_commands(const frame::value& package_path, const frame::value& output_path,
-                               const signing_files& files) {
+tool_lines compose_tool_lines(const frame::value& package_path, const frame::value& output_path,
+                              const signing_files& files) {
     const path_syntax syntax = native_path_syntax();
     const frame::value aligned{aligned_copy(package_path.text, syntax), package_path.from};
     return {align_command(package_path, aligned, syntax.char_length),
