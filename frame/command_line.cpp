@@ -8,10 +8,12 @@ namespace frame {
 
 namespace {
 
+bool before(const argument& held, std::size_t position) { return held.position < position; }
+
+// In the order of the arguments, so that the first of equals is the first argument.
 void merge(std::vector<argument>& into, const std::vector<argument>& arguments) {
     for (const argument& a : arguments) {
-        const auto at = std::lower_bound(into.begin(), into.end(), a.position,
-                                         [](const argument& held, std::size_t p) { return held.position < p; });
+        const auto at = std::lower_bound(into.begin(), into.end(), a.position, before);
         if (at == into.end() || at->position != a.position) into.insert(at, a);
     }
 }
@@ -40,16 +42,14 @@ command_line& command_line::operator+=(std::string_view literal) {
 
 command_line& command_line::operator+=(const piece& p) {
     text_ += p.text;
-    record(p.carries);
+    merge(carries_, p.carries);
     return *this;
 }
 
 command_line& command_line::operator+=(const command_line& more) {
     text_ += more.text_;
-    record(more.carries_);
+    merge(carries_, more.carries_);
     return *this;
 }
-
-void command_line::record(const std::vector<argument>& arguments) { merge(carries_, arguments); }
 
 }  // namespace frame

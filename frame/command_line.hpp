@@ -58,8 +58,6 @@ public:
     command_line& operator+=(const command_line& more);
 
 private:
-    void record(const std::vector<argument>& arguments);
-
     std::string text_;
     std::vector<argument> carries_;
 };

@@ -51,7 +51,8 @@ void check(const plan& planned) {
         std::size_t named = line.carries().front().position;
         std::size_t longest = 0;
         for (const argument& carried : line.carries()) {
-            const std::size_t length = counted_characters(as_one_argument(carried.text), platform::char_length);
+            const std::size_t length =
+                counted_characters(as_one_argument(carried.text), platform::char_length);
             if (length > longest) {
                 longest = length;
                 named = carried.position;

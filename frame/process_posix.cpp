@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "frame/interpreter_syntax.hpp"
 #include "frame/exec_limits.hpp"
+#include "frame/interpreter_syntax.hpp"
 
 extern char** environ;
 

@@ -9,6 +9,7 @@ namespace installer {
 
 // adb install -t with the package path, on the device the selector names (none: the default
 // device): one empty line, then the install line.
-void install_package(frame::plan& plan, const frame::device_selector& device, const frame::value& package_path);
+void install_package(frame::plan& plan, const frame::device_selector& device,
+                     const frame::value& package_path);
 
 }  // namespace installer

@@ -5,9 +5,9 @@
 #include "frame/console.hpp"
 #include "frame/files.hpp"
 #include "frame/platform.hpp"
-#include "signing/tool_lines.hpp"
 #include "signing/names.hpp"
 #include "signing/set_aside.hpp"
+#include "signing/tool_lines.hpp"
 
 namespace signing {
 
@@ -147,7 +147,7 @@ void hint_missing_key(frame::plan& plan, const signing_files& files) {
 void lock_scratch(frame::plan& plan, const std::string& output_path) {
     const std::string folder = output_folder(output_path, native_path_syntax());
     plan.step([folder](const frame::line_statuses&) { lock(folder.empty() ? std::vector<std::string>{"."}
-                                                                         : std::vector<std::string>{".", folder}); });
+                                                                          : std::vector<std::string>{".", folder}); });
 }
 
 void sign_package(frame::plan& plan, const frame::value& package_path, const frame::value& output_path,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "frame/command_line.hpp"
 #include "frame/plan.hpp"

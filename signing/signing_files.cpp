@@ -56,7 +56,8 @@ second_place installed_place() {
         const std::string prefix = posix_prefix(folder);
         const std::string keys = configuration_folder(prefix);
         const std::string script = joined(prefix, "share/android-console-suite/make-test-key.sh", syntax);
-        return {SUITE_APKSIGNER_JAR, keys, frame::as_one_argument(script) + " " + frame::as_one_argument(keys)};
+        return {SUITE_APKSIGNER_JAR, keys,
+                frame::as_one_argument(script) + " " + frame::as_one_argument(keys)};
     }
 }
 

@@ -75,15 +75,16 @@ frame::piece quoted_aligned_copy(const frame::value& aligned, frame::char_length
 
 frame::command_line align_command(const frame::value& package_path, const frame::value& aligned,
                                   frame::char_length_fn char_length) {
-    return frame::command_line("zipalign -p -v 4 ") + frame::as_one_argument(package_path, char_length) + " " +
-           quoted_aligned_copy(aligned, char_length);
+    return frame::command_line("zipalign -p -v 4 ") + frame::as_one_argument(package_path, char_length) +
+           " " + quoted_aligned_copy(aligned, char_length);
 }
 
 frame::command_line sign_command(const frame::value& output_path, const frame::value& aligned,
                                  frame::char_length_fn char_length, const signing_files& files) {
-    return frame::command_line("java -jar " + files.jar + " sign --key " + files.key + " --cert " + files.cert +
-                               " --out ") +
-           frame::as_one_argument(output_path, char_length) + " " + quoted_aligned_copy(aligned, char_length);
+    const frame::command_line tool("java -jar " + files.jar + " sign --key " + files.key + " --cert " +
+                                   files.cert + " --out ");
+    return tool + frame::as_one_argument(output_path, char_length) + " " +
+           quoted_aligned_copy(aligned, char_length);
 }
 
 tool_lines compose_tool_lines(const frame::value& package_path, const frame::value& output_path,

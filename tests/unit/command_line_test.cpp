@@ -30,22 +30,25 @@ TEST(CommandLine, CarriesTheArgumentsItsValuesWereMadeOf) {
     } cases[] = {
         {frame::adb_command(std::nullopt, "shell"), "adb shell", {}},
         {frame::adb_command(serial, "shell"), "adb -s DEV01 shell", {1}},
-        {frame::adb_command(serial, "install -t ") + arg(2, "my app.apk"), "adb -s DEV01 install -t \"my app.apk\"",
-         {1, 2}},
+        {frame::adb_command(serial, "install -t ") + arg(2, "my app.apk"),
+         "adb -s DEV01 install -t \"my app.apk\"", {1, 2}},
         {frame::adb_command(std::nullopt, "install -t ") + frame::value{"Dist/Signed.apk"},
          "adb install -t Dist/Signed.apk", {}},
         {frame::adb_command(std::nullopt, "connect ") + (arg(1, "192.0.2.10") + arg(2, ":5555")),
          "adb connect 192.0.2.10:5555", {1, 2}},
-        {frame::adb_command(serial, "shell wm size ") + frame::device_shell_word(arg(2, "540") + "x" + arg(3, "960")),
+        {frame::adb_command(serial, "shell wm size ") +
+             frame::device_shell_word(arg(2, "540") + "x" + arg(3, "960")),
          "adb -s DEV01 shell wm size 540x960", {1, 2, 3}},
         {frame::adb_command(serial, "shell ime set ") + frame::device_shell_word(arg(2, "a b")),
          "adb -s DEV01 shell ime set \"'a b'\"", {1, 2}},
         {frame::command_line("echo.&echo x&") + frame::adb_command(serial, "shell df"),
          "echo.&echo x&adb -s DEV01 shell df", {1}},
-        {frame::adb_command(std::nullopt, "kill-server") + "&" + frame::adb_command(std::nullopt, "start-server"),
+        {frame::adb_command(std::nullopt, "kill-server") + "&" +
+             frame::adb_command(std::nullopt, "start-server"),
          "adb kill-server&adb start-server", {}},
         // Each argument once, in the order of the arguments.
-        {frame::command_line("tool ") + arg(3, "c") + " " + arg(1, "a") + " " + arg(3, "c"), "tool c a c", {1, 3}},
+        {frame::command_line("tool ") + arg(3, "c") + " " + arg(1, "a") + " " + arg(3, "c"), "tool c a c",
+         {1, 3}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.line.text(), c.text);

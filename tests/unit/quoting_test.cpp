@@ -97,7 +97,8 @@ TEST(AsOneArgument, Cp936LoneLeadByteIsOneCharacter) {
     EXPECT_EQ(as_one_argument("a " + lone, cp936), "\"a " + lone + "\"");
     EXPECT_EQ(as_one_argument(lone + "\\\"", cp936), "^\"" + lone + "\\\\^\"^\"");
     for (const std::string& v : {lone + "\"", lone + "\"&x", lone + "\x7f\"", "a\"" + lone + "\"b"})
-        EXPECT_EQ(arguments_of_line("tool " + as_one_argument(v, cp936)), (std::vector<std::string>{"tool", v}))
+        EXPECT_EQ(arguments_of_line("tool " + as_one_argument(v, cp936)),
+                  (std::vector<std::string>{"tool", v}))
             << v;
 }
 
@@ -141,7 +142,8 @@ std::string windows_percent_expansion(std::string_view line) {
 // What the tool receives on Windows: percent expansion, then carets, '&' and quotes (the
 // stand-in interpreter follows Windows' rules there), then the C runtime's argument rules.
 std::vector<std::string> through_windows_interpreter(const std::string& value) {
-    return arguments_of_line(windows_percent_expansion("tool " + as_one_argument(value, single_bytes, windows_percent)));
+    const std::string line = "tool " + as_one_argument(value, single_bytes, windows_percent);
+    return arguments_of_line(windows_percent_expansion(line));
 }
 
 }  // namespace
@@ -158,7 +160,8 @@ TEST(AsOneArgument, WindowsPercentForm) {
         {"!x!", "^\"^!x^!^\""},
         {"\x83\x5e%", "^\"\x83\x5e%%cd:~,%^\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(as_one_argument(c.value, cp936, windows_percent), c.text) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(as_one_argument(c.value, cp936, windows_percent), c.text) << c.value;
     // The expansion model itself: a name is read unless the form hides it.
     EXPECT_EQ(windows_percent_expansion("a %PATH% b"), "a [value of PATH] b");
     EXPECT_EQ(windows_percent_expansion("^%PATH^%"), "^[value of PATH^]");

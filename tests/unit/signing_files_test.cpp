@@ -71,7 +71,8 @@ TEST(CommandLines, TheSignLineCarriesTheFilesItIsGiven) {
     files.jar = "\"D:\\my tools\\apksigner.jar\"";
     files.key = "D:\\k\\testkey.pk8";
     files.cert = "D:\\k\\testkey.x509.pem";
-    EXPECT_EQ(signing::sign_command(frame::value{"out.apk"}, frame::value{"align\\demo.apk"}, cp936, files).text(),
+    const frame::value output{"out.apk"}, aligned{"align\\demo.apk"};
+    EXPECT_EQ(signing::sign_command(output, aligned, cp936, files).text(),
               "java -jar \"D:\\my tools\\apksigner.jar\" sign --key D:\\k\\testkey.pk8 --cert D:\\k\\testkey.x509.pem "
               "--out out.apk \"align\\\\demo.apk\"");
 }

@@ -179,7 +179,8 @@ TEST(CommandLines, CarryThePathsTheyAreMadeOf) {
     EXPECT_EQ(positions(quillmark.sign), (std::vector<std::size_t>{1, 2}));
     // quillpush signs argument 2 into its own scratch file.
     const frame::value second{"demo.apk", {{2, "demo.apk"}}};
-    const signing::tool_lines quillpush = signing::compose_tool_lines(second, frame::value{"Dist/Signed.apk"}, {});
+    const signing::tool_lines quillpush =
+        signing::compose_tool_lines(second, frame::value{"Dist/Signed.apk"}, {});
     EXPECT_EQ(positions(quillpush.align), (std::vector<std::size_t>{2}));
     EXPECT_EQ(positions(quillpush.sign), (std::vector<std::size_t>{2}));
 }

@@ -31,7 +31,7 @@ constexpr std::array<query, 9> queries{{
 void run_queries(frame::plan& plan, const frame::form& form) {
     for (const query& q : queries)
         plan.run(frame::command_line(form.device ? q.named_label : q.default_label) +
-                frame::adb_command(form.device, q.subcommand));
+                 frame::adb_command(form.device, q.subcommand));
 }
 
 void report_on_default_device(frame::plan& plan, const frame::form& form) {
@@ -41,7 +41,8 @@ void report_on_default_device(frame::plan& plan, const frame::form& form) {
 }
 
 void report_on_named_device(frame::plan& plan, const frame::form& form) {
-    const std::string title = "======================\"" + form.device->text + "\"的设备信息======================\n";
+    const std::string title =
+        "======================\"" + form.device->text + "\"的设备信息======================\n";
     plan.write_line("\n" + title);
     run_queries(plan, form);
     plan.write_line("\n\n" + title);

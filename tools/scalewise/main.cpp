@@ -28,7 +28,7 @@ void set_density_on_named_device(frame::plan& plan, const frame::form& form) {
     const std::string& value = form.values[0].text;
     show_and_run(plan, form);
     plan.write_line(is_reset(value) ? "\n已重置指定设备\"" + serial + "\"的DPI。"
-                                   : "\n更改指定设备\"" + serial + "\"的DPI数值： " + value);
+                                    : "\n更改指定设备\"" + serial + "\"的DPI数值： " + value);
 }
 
 }  // namespace
