@@ -10,11 +10,11 @@ value_error line_break_refusal(std::size_t position) {
 arguments::arguments(int argc, char** argv)
     : count_(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0), argv_(argv) {}
 
-std::string arguments::operator[](std::size_t position) const {
+value arguments::operator[](std::size_t position) const {
     if (position < 1 || position > count_) throw too_few_arguments("too few arguments");
-    std::string value = argv_[position];
-    if (holds_line_break(value)) throw line_break_refusal(position);
-    return value;
+    std::string text = argv_[position];
+    if (holds_line_break(text)) throw line_break_refusal(position);
+    return {text, {{position, text}}};
 }
 
 form choose_form(const arguments& args, std::size_t n) {
@@ -23,16 +23,6 @@ form choose_form(const arguments& args, std::size_t n) {
     if (args.count() != n) chosen.device = args[next++];
     for (std::size_t i = 0; i < n; ++i) chosen.values.push_back(args[next++]);
     return chosen;
-}
-
-std::vector<std::size_t> form::positions() const {
-    std::vector<std::size_t> read;
-    for (std::size_t i = 1; i <= values.size() + (device ? 1 : 0); ++i) read.push_back(i);
-    return read;
-}
-
-std::vector<std::size_t> form::device_position() const {
-    return device ? std::vector<std::size_t>{1} : std::vector<std::size_t>{};
 }
 
 }  // namespace frame

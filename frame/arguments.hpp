@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/adb_command.hpp"
+#include "frame/adb_lines.hpp"
+#include "frame/command_line.hpp"
 #include "frame/quoting.hpp"
 
 // A program's arguments and the two forms of a device program.
@@ -25,9 +26,10 @@ class arguments {
 public:
     arguments(int argc, char** argv);
     std::size_t count() const { return count_; }
+    // The argument as a value made of itself, so that a line it goes into carries it.
     // Throws too_few_arguments when the argument was not given, value_error when it
     // cannot reach a tool (CR or LF).
-    std::string operator[](std::size_t position) const;
+    value operator[](std::size_t position) const;
 
 private:
     std::size_t count_;
@@ -38,14 +40,7 @@ private:
 // the n values for a named one.
 struct form {
     device_selector device;
-    std::vector<std::string> values;
-    // Positions of the arguments read: the serial's (named form), then the values'.
-    std::vector<std::size_t> positions() const;
-    // The position of the serial, none in the default form: what a line that names only the
-    // device carries.
-    std::vector<std::size_t> device_position() const;
-    // The position of value i.
-    std::size_t value_position(std::size_t i) const { return i + (device ? 2 : 1); }
+    std::vector<value> values;
 };
 
 // Exactly n arguments are the default form, any other count the named form. Arguments are

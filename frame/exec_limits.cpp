@@ -1,6 +1,6 @@
 #include "frame/exec_limits.hpp"
 
-#include "frame/command_language.hpp"
+#include "frame/interpreter_syntax.hpp"
 
 namespace frame {
 
@@ -33,13 +33,13 @@ bool fits_exec_limits(std::string_view line, const exec_limits& limits,
                       const std::function<std::string(const std::string&)>& head) {
     std::vector<std::string> commands;
     try {
-        commands = command_language::split_commands(line);
-    } catch (const command_language::syntax_error&) {
+        commands = interpreter_syntax::split_commands(line);
+    } catch (const interpreter_syntax::syntax_error&) {
         return true;  // refused as it stands: it starts nothing
     }
     for (const std::string& command : commands) {
-        if (command_language::classify(command).kind != command_language::builtin::none) continue;
-        const std::vector<std::string> args = command_language::parse_arguments(command);
+        if (interpreter_syntax::classify(command).kind != interpreter_syntax::builtin::none) continue;
+        const std::vector<std::string> args = interpreter_syntax::parse_arguments(command);
         if (args.empty()) continue;
         const std::string file = find(args[0]);
         if (file.empty()) continue;

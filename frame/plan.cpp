@@ -1,6 +1,5 @@
 #include "frame/plan.hpp"
 
-#include "frame/command.hpp"
 #include "frame/console.hpp"
 #include "frame/platform.hpp"
 
@@ -15,13 +14,15 @@ void plan::write_line(std::string value) {
     end_line();
 }
 
-std::size_t plan::run(std::string value, std::vector<std::size_t> carries) {
-    lines_.push_back({std::move(value), std::move(carries)});
+std::size_t plan::run(command_line command) {
+    lines_.push_back(std::move(command));
     steps_.emplace_back(line{lines_.size() - 1});
     return lines_.size() - 1;
 }
 
 void plan::step(step_fn action) { steps_.emplace_back(std::move(action)); }
+
+int run_command(const std::string& line) { return platform::run_command_line(line); }
 
 void plan::carry_out() const { carry_out(run_command); }
 
@@ -33,7 +34,7 @@ void plan::carry_out(const line_runner& run_line) const {
         else if (std::holds_alternative<line_end>(s))
             frame::end_line();
         else if (const auto* l = std::get_if<line>(&s))
-            statuses.push_back(run_line(lines_[l->number].text));
+            statuses.push_back(run_line(lines_[l->number].text()));
         else
             std::get<step_fn>(s)(statuses);
     }
@@ -44,16 +45,17 @@ value_error too_long_refusal(std::size_t position) {
                        "个参数太长，命令解释器无法把它完整交给工具；没有运行任何命令。");
 }
 
-void check(const plan& planned, const arguments& args) {
+void check(const plan& planned) {
     for (const command_line& line : planned.lines()) {
-        if (platform::line_fits(line.text) || line.carries.empty()) continue;
-        std::size_t named = line.carries.front();
+        if (platform::line_fits(line.text()) || line.carries().empty()) continue;
+        std::size_t named = line.carries().front().position;
         std::size_t longest = 0;
-        for (std::size_t position : line.carries) {
-            std::size_t length = counted_characters(quote_value(args[position]), platform::char_length);
+        for (const argument& carried : line.carries()) {
+            const std::size_t length =
+                counted_characters(as_one_argument(carried.text), platform::char_length);
             if (length > longest) {
                 longest = length;
-                named = position;
+                named = carried.position;
             }
         }
         throw too_long_refusal(named);

@@ -6,18 +6,12 @@
 #include <variant>
 #include <vector>
 
-#include "frame/arguments.hpp"
+#include "frame/command_line.hpp"
 #include "frame/quoting.hpp"
 
 // A run as a plan: everything a program writes and runs, composed before anything happens,
 // checked whole, then carried out as it stands. No step composes a line of its own.
 namespace frame {
-
-// A command line of a run and the positions of the arguments whose values it carries.
-struct command_line {
-    std::string text;
-    std::vector<std::size_t> carries;
-};
 
 // The statuses of the lines run so far, in the order of the plan, for a step that decides on
 // them (the signing's verdict).
@@ -33,7 +27,7 @@ public:
     // write(text), then end_line().
     void write_line(std::string text);
     // Returns the line's number, its index in line_statuses.
-    std::size_t run(std::string text, std::vector<std::size_t> carries = {});
+    std::size_t run(command_line command);
     void step(step_fn action);
 
     const std::vector<command_line>& lines() const { return lines_; }
@@ -60,12 +54,16 @@ struct interrupted {
     int signal_number;
 };
 
+// Runs a line through the command interpreter and waits for it; returns its status. What
+// carry_out runs each line with.
+int run_command(const std::string& line);
+
 // The refusal of an argument that makes a line too long for the interpreter.
 value_error too_long_refusal(std::size_t position);
 
 // Called with the whole plan before its first step: when any line is too long for the
 // command interpreter, throws too_long_refusal naming, of the arguments that line carries,
 // the one whose quoted text is longest (the first of equals), so that nothing runs.
-void check(const plan& planned, const arguments& args);
+void check(const plan& planned);
 
 }  // namespace frame

@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "frame/command_language.hpp"
 #include "frame/exec_limits.hpp"
+#include "frame/interpreter_syntax.hpp"
 
 extern char** environ;
 
@@ -207,7 +207,7 @@ int start_tool(const std::vector<std::string>& args) {
 }
 
 int run_one(const std::string& command) {
-    using namespace command_language;
+    using namespace interpreter_syntax;
     classified c = classify(command);
     switch (c.kind) {
     case builtin::echo:
@@ -233,8 +233,8 @@ int run_one(const std::string& command) {
 int run_command_line(const std::string& line) {
     std::vector<std::string> commands;
     try {
-        commands = command_language::split_commands(line);
-    } catch (const command_language::syntax_error& e) {
+        commands = interpreter_syntax::split_commands(line);
+    } catch (const interpreter_syntax::syntax_error& e) {
         write_error(std::string("命令行无法执行: ") + e.what());
         return 1;
     }

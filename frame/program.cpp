@@ -1,6 +1,5 @@
 #include "frame/program.hpp"
 
-#include "frame/command.hpp"
 #include "frame/console.hpp"
 #include "frame/files.hpp"
 #include "frame/platform.hpp"
@@ -8,6 +7,11 @@
 namespace frame {
 
 namespace {
+
+// The interpreter's own closing pause and screen clearing.
+void pause_console() { run_command("pause"); }
+
+void clear_console() { run_command("cls"); }
 
 // On standard output, as a program that is asked about itself answers, and status 0.
 bool answer_about_itself(const program_row& row, int argc, char** argv) {
@@ -38,7 +42,7 @@ int run_program(const program_shape& shape, int argc, char** argv,
     try {
         const arguments args(argc, argv);
         const plan planned = compose(args);
-        check(planned, args);
+        check(planned);
         planned.carry_out();
     } catch (const too_few_arguments&) {
         if (line_open()) end_line();
@@ -64,9 +68,9 @@ int run_device_program(const program_shape& shape, int argc, char** argv, std::s
                        form_steps on_default, form_steps on_named) {
     return run_program(shape, argc, argv, [&](const arguments& args) {
         const form chosen = choose_form(args, n);
-        plan run;
-        (chosen.device ? on_named : on_default)(run, chosen);
-        return run;
+        plan planned;
+        (chosen.device ? on_named : on_default)(planned, chosen);
+        return planned;
     });
 }
 

@@ -36,7 +36,7 @@ int run_program(const program_shape& shape, int argc, char** argv,
                 const std::function<plan(const arguments&)>& compose);
 
 // Adds the steps of one form to the plan.
-using form_steps = void (*)(plan& run, const form& chosen);
+using form_steps = void (*)(plan& into, const form& chosen);
 
 // run_program for a program with a default and a named form: exactly n arguments compose
 // on_default, more compose on_named (choose_form).

@@ -48,7 +48,7 @@ std::string escape_for_interpreter(std::string_view quoted, char_length_fn char_
     return out;
 }
 
-std::string quote_value(std::string_view value, char_length_fn char_length, std::string_view percent) {
+std::string as_one_argument(std::string_view value, char_length_fn char_length, std::string_view percent) {
     if (holds_line_break(value))
         throw value_error("a value holds a carriage return or line feed");
     if (value.empty()) return "\"\"";
@@ -66,8 +66,8 @@ std::string quote_value(std::string_view value, char_length_fn char_length, std:
     return needs_carets ? escape_for_interpreter(quoted, char_length, percent) : quoted;
 }
 
-std::string quote_value(std::string_view value) {
-    return quote_value(value, platform::char_length);
+std::string as_one_argument(std::string_view value) {
+    return as_one_argument(value, platform::char_length);
 }
 
 }  // namespace frame

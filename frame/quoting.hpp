@@ -20,12 +20,13 @@ public:
 
 bool holds_line_break(std::string_view value);
 
-// Text of a value in a command line: it reaches its tool as exactly one argument and
-// starts no second command. Throws value_error for CR or LF. The parameters let tests
-// run another platform's rules: character widths and the text that stands for a '%'.
-std::string quote_value(std::string_view value);
-std::string quote_value(std::string_view value, char_length_fn char_length,
-                        std::string_view percent = platform::escaped_percent);
+// How every value goes into a command line (an argument, a path the suite found): as typed
+// when it is plain, else quoted, so that it reaches its tool as exactly one argument and
+// starts no second command. Throws value_error for CR or LF. The parameters let tests run
+// another platform's rules: character widths and the text that stands for a '%'.
+std::string as_one_argument(std::string_view value);
+std::string as_one_argument(std::string_view value, char_length_fn char_length,
+                            std::string_view percent = platform::escaped_percent);
 
 // Puts a caret before each character the command interpreter treats specially (and writes
 // '%' as percent), so that already quoted text stays inert when it holds '"', '%' or '!'.

@@ -5,9 +5,9 @@
 #include "frame/console.hpp"
 #include "frame/files.hpp"
 #include "frame/platform.hpp"
-#include "signing/command_lines.hpp"
 #include "signing/names.hpp"
 #include "signing/set_aside.hpp"
+#include "signing/tool_lines.hpp"
 
 namespace signing {
 
@@ -136,38 +136,35 @@ void give_verdict(signing_state& s, const frame::line_statuses& statuses) {
 }
 
 // The tools still run and report, as without the hint.
-void hint_missing_key(frame::plan& run, const signing_files& files) {
+void hint_missing_key(frame::plan& plan, const signing_files& files) {
     if (files.key_found) return;
     const std::string hint = missing_key_line(installed_place());
-    run.step([hint](const frame::line_statuses&) { frame::write_error_line(hint); });
+    plan.step([hint](const frame::line_statuses&) { frame::write_error_line(hint); });
 }
 
 }  // namespace
 
-void lock_scratch(frame::plan& run, const std::string& output_path) {
+void lock_scratch(frame::plan& plan, const std::string& output_path) {
     const std::string folder = output_folder(output_path, native_path_syntax());
-    run.step([folder](const frame::line_statuses&) { lock(folder.empty() ? std::vector<std::string>{"."}
-                                                                         : std::vector<std::string>{".", folder}); });
+    plan.step([folder](const frame::line_statuses&) { lock(folder.empty() ? std::vector<std::string>{"."}
+                                                                          : std::vector<std::string>{".", folder}); });
 }
 
-void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
-                  const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from,
+void sign_package(frame::plan& plan, const frame::value& package_path, const frame::value& output_path,
                   const file_steps& steps) {
     const signing_files files = find_signing_files();
-    const command_lines lines = signing_commands(package_path, output_path, files);
-    std::vector<std::size_t> sign_from = package_from;
-    sign_from.insert(sign_from.end(), output_from.begin(), output_from.end());
-    const auto state = std::make_shared<signing_state>(package_path, output_path, steps);
+    const tool_lines lines = compose_tool_lines(package_path, output_path, files);
+    const auto state = std::make_shared<signing_state>(package_path.text, output_path.text, steps);
 
-    run.write_line("\n开始签名\"" + package_path + "\"。");
-    lock_scratch(run, output_path);
-    run.step(guarded(state, prepare));
-    hint_missing_key(run, files);
-    state->align_line = run.run(lines.align, package_from);
-    run.end_line();
-    run.step(guarded(state, set_aside_package));
-    state->sign_line = run.run(lines.sign, sign_from);
-    run.step(guarded(state, give_verdict));
+    plan.write_line("\n开始签名\"" + package_path.text + "\"。");
+    lock_scratch(plan, output_path.text);
+    plan.step(guarded(state, prepare));
+    hint_missing_key(plan, files);
+    state->align_line = plan.run(lines.align);
+    plan.end_line();
+    plan.step(guarded(state, set_aside_package));
+    state->sign_line = plan.run(lines.sign);
+    plan.step(guarded(state, give_verdict));
 }
 
 }  // namespace signing

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "frame/command_line.hpp"
 #include "frame/plan.hpp"
 #include "signing/file_steps.hpp"
 
@@ -13,17 +13,15 @@ namespace signing {
 // the output path's folder, for the rest of the run: one signing at a time in a folder, and a
 // second run says so and waits. Part of sign_package; a program that touches the scratch
 // before it signs takes them first.
-void lock_scratch(frame::plan& run, const std::string& output_path);
+void lock_scratch(frame::plan& plan, const std::string& output_path);
 
 // Adds a signing to the plan: aligns the package into align, signs it into the output path
 // and says whether that worked. An earlier file at the output path and its .idsig survive a
 // failed signing as they were, and a failed one leaves nothing there; align is removed after
 // a success unless the package or the output lies in it. The file steps throw
-// frame::file_system_error when they fail. The lines carry the arguments at package_from
-// (both lines) and output_from (the sign line).
-// steps are the file steps it takes, the real ones but in tests.
-void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
-                  const std::vector<std::size_t>& package_from, const std::vector<std::size_t>& output_from,
+// frame::file_system_error when they fail. steps are the file steps it takes, the real ones
+// but in tests.
+void sign_package(frame::plan& plan, const frame::value& package_path, const frame::value& output_path,
                   const file_steps& steps = real_file_steps());
 
 }  // namespace signing

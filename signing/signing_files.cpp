@@ -56,13 +56,14 @@ second_place installed_place() {
         const std::string prefix = posix_prefix(folder);
         const std::string keys = configuration_folder(prefix);
         const std::string script = joined(prefix, "share/android-console-suite/make-test-key.sh", syntax);
-        return {SUITE_APKSIGNER_JAR, keys, frame::quote_value(script) + " " + frame::quote_value(keys)};
+        return {SUITE_APKSIGNER_JAR, keys,
+                frame::as_one_argument(script) + " " + frame::as_one_argument(keys)};
     }
 }
 
 signing_files find_signing_files(const second_place& place, const file_test& is_file, const path_syntax& syntax) {
     signing_files files;
-    auto quoted = [&](const std::string& path) { return frame::quote_value(path, syntax.char_length); };
+    auto quoted = [&](const std::string& path) { return frame::as_one_argument(path, syntax.char_length); };
     if (!is_file(std::string(jar_name)) && !place.jar.empty() && is_file(place.jar)) files.jar = quoted(place.jar);
     if (is_file(std::string(key_name)) && is_file(std::string(cert_name))) return files;
     const std::string key = joined(place.key_folder, key_name, syntax);

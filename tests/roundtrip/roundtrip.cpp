@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "code_pages.hpp"
-#include "frame/command.hpp"
 #include "frame/console.hpp"
+#include "frame/plan.hpp"
 #include "frame/quoting.hpp"
 
 int main(int argc, char** argv) {
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     std::string value;
     while (std::getline(std::cin, value)) {
         if (!value.empty() && value.back() == '\r') value.pop_back();
-        frame::run_command("adb " + frame::quote_value(value, char_length, percent) + " end");
+        frame::run_command("adb " + frame::as_one_argument(value, char_length, percent) + " end");
     }
     return 0;
 }

@@ -10,10 +10,19 @@ using strings = std::vector<std::string>;
 
 namespace {
 
-// What choose_form gave, or which error it raised: "too few", or the number of the argument
-// that a line-break error names.
+// A value as "text@position": where a line that carries it says it came from.
+std::string shown(const frame::value& v) {
+    std::string out = v.text + "@";
+    for (const frame::argument& a : v.from)
+        out += std::to_string(a.position) + (a.text == v.text ? "" : "(" + a.text + ")") + ",";
+    if (!v.from.empty()) out.pop_back();
+    return out;
+}
+
+// What choose_form gave, each value shown with its position, or which error it raised: "too
+// few", or the number of the argument that a line-break error names.
 struct outcome {
-    frame::device_selector device;
+    std::optional<std::string> device;
     strings values;
     std::string error;
     bool operator==(const outcome&) const = default;
@@ -33,7 +42,10 @@ outcome choose(strings given, std::size_t n) {
     const frame::arguments args(static_cast<int>(given.size() + 1), argv.data());
     try {
         frame::form form = frame::choose_form(args, n);
-        return {form.device, form.values, ""};
+        outcome chosen;
+        if (form.device) chosen.device = shown(*form.device);
+        for (const frame::value& v : form.values) chosen.values.push_back(shown(v));
+        return chosen;
     } catch (const frame::too_few_arguments&) {
         return {std::nullopt, {}, "too few"};
     } catch (const frame::value_error& e) {
@@ -47,7 +59,6 @@ outcome choose(strings given, std::size_t n) {
 }  // namespace
 
 TEST(ChooseForm, CountAndValuesTable) {
-    const frame::device_selector named_dev01 = std::string("DEV01");
     struct Case {
         strings given;
         std::size_t n;
@@ -55,19 +66,20 @@ TEST(ChooseForm, CountAndValuesTable) {
     } cases[] = {
         // No value: any argument names the device, even an empty one.
         {{}, 0, {std::nullopt, {}, ""}},
-        {{"DEV01"}, 0, {named_dev01, {}, ""}},
-        {{""}, 0, {std::string(""), {}, ""}},
-        {{"DEV01", "more"}, 0, {named_dev01, {}, ""}},
+        {{"DEV01"}, 0, {"DEV01@1", {}, ""}},
+        {{""}, 0, {"@1", {}, ""}},
+        {{"DEV01", "more"}, 0, {"DEV01@1", {}, ""}},
         // One value: exactly one argument is the value, even when it looks like a serial.
-        {{"demo.apk"}, 1, {std::nullopt, {"demo.apk"}, ""}},
-        {{"DEV01"}, 1, {std::nullopt, {"DEV01"}, ""}},
-        {{"DEV01", "demo.apk"}, 1, {named_dev01, {"demo.apk"}, ""}},
-        {{"DEV01", "demo.apk", "more"}, 1, {named_dev01, {"demo.apk"}, ""}},
+        {{"demo.apk"}, 1, {std::nullopt, {"demo.apk@1"}, ""}},
+        {{"DEV01"}, 1, {std::nullopt, {"DEV01@1"}, ""}},
+        {{"DEV01", "demo.apk"}, 1, {"DEV01@1", {"demo.apk@2"}, ""}},
+        {{"DEV01", "demo.apk", "more"}, 1, {"DEV01@1", {"demo.apk@2"}, ""}},
         {{}, 1, {std::nullopt, {}, "too few"}},
         // Two values.
-        {{"540", "960"}, 2, {std::nullopt, {"540", "960"}, ""}},
-        {{"DEV01", "540", "960"}, 2, {named_dev01, {"540", "960"}, ""}},
-        {{"DEV01", "540", "960", "x"}, 2, {named_dev01, {"540", "960"}, ""}},
+        {{"540", "960"}, 2, {std::nullopt, {"540@1", "960@2"}, ""}},
+        {{"DEV01", "540", "960"}, 2, {"DEV01@1", {"540@2", "960@3"}, ""}},
+        {{"DEV01", "540", "960", "x"}, 2, {"DEV01@1", {"540@2", "960@3"}, ""}},
+        {{"540", "540"}, 2, {std::nullopt, {"540@1", "540@2"}, ""}},
         {{"540"}, 2, {std::nullopt, {}, "too few"}},
         {{}, 2, {std::nullopt, {}, "too few"}},
         // A line break: the error names the first bad argument, whatever the form.
@@ -82,8 +94,8 @@ TEST(ChooseForm, CountAndValuesTable) {
         {{"5\n40"}, 2, {std::nullopt, {}, "argument 1"}},
     };
     for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.given) shown += "[" + a + "]";
-        EXPECT_EQ(choose(c.given, c.n), c.expected) << "arguments " << shown << " n=" << c.n;
+        std::string given;
+        for (const std::string& a : c.given) given += "[" + a + "]";
+        EXPECT_EQ(choose(c.given, c.n), c.expected) << "arguments " << given << " n=" << c.n;
     }
 }

@@ -3,11 +3,11 @@
 #include <random>
 
 #include "code_pages.hpp"
-#include "frame/adb_command.hpp"
-#include "command_language_support.hpp"
+#include "frame/adb_lines.hpp"
+#include "interpreter_syntax_support.hpp"
 #include "frame/quoting.hpp"
 
-using frame::quote_value;
+using frame::as_one_argument;
 using namespace test_support;
 
 namespace {
@@ -15,12 +15,12 @@ namespace {
 
 // What the tool receives when the value is the one argument after "tool ".
 std::vector<std::string> through_interpreter(const std::string& value) {
-    return arguments_of_line("tool " + quote_value(value, single_bytes));
+    return arguments_of_line("tool " + as_one_argument(value, single_bytes));
 }
 
 }  // namespace
 
-TEST(QuoteValue, Table) {
+TEST(AsOneArgument, Table) {
     struct Case {
         std::string value, text;
     } cases[] = {
@@ -40,23 +40,23 @@ TEST(QuoteValue, Table) {
         {"%PATH%&x", "^\"^%PATH^%^&x^\""},
         {"hi!", "^\"hi^!^\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(quote_value(c.value, single_bytes), c.text) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(as_one_argument(c.value, single_bytes), c.text) << c.value;
 }
 
-TEST(QuoteValue, RefusesLineBreaks) {
-    EXPECT_THROW(quote_value("a\nb"), frame::value_error);
-    EXPECT_THROW(quote_value("a\r"), frame::value_error);
-    EXPECT_THROW(quote_value("\n"), frame::value_error);
+TEST(AsOneArgument, RefusesLineBreaks) {
+    EXPECT_THROW(as_one_argument("a\nb"), frame::value_error);
+    EXPECT_THROW(as_one_argument("a\r"), frame::value_error);
+    EXPECT_THROW(as_one_argument("\n"), frame::value_error);
 }
 
-TEST(QuoteValue, SpecialValuesComeBackAsOneArgument) {
+TEST(AsOneArgument, SpecialValuesComeBackAsOneArgument) {
     for (std::string v : {"", " ", "a b", "&", "a&b", "a&&b", "|", "<x>", "(a)", "^", "^^&", "%", "%PATH%",
                           "!x!", "\"", "\"\"", "a\"&\"b", "\\", "a\\", "a\\\\", "\\\"", "x \\\" y", "\t"}) {
         EXPECT_EQ(through_interpreter(v), (std::vector<std::string>{"tool", v})) << v;
     }
 }
 
-TEST(QuoteValue, RandomByteStringsRoundTrip) {
+TEST(AsOneArgument, RandomByteStringsRoundTrip) {
     std::mt19937 rng(20261218);
     // Mostly the interesting characters, sometimes any byte but CR and LF.
     const std::string interesting = " \t\"\\&|<>()^%!ab";
@@ -74,30 +74,31 @@ TEST(QuoteValue, RandomByteStringsRoundTrip) {
     }
 }
 
-TEST(QuoteValue, Cp936TrailBytesAreNeverSpecial) {
+TEST(AsOneArgument, Cp936TrailBytesAreNeverSpecial) {
     // 乗 81 5C, 僞 83 5E, 億 83 7C in code page 936: their trail bytes look like \ ^ |.
     const std::string jo = "\x81\x5c", gi = "\x83\x5e", oku = "\x83\x7c";
-    EXPECT_EQ(quote_value(jo, cp936), jo);
-    EXPECT_EQ(quote_value(gi, cp936), gi);
-    EXPECT_EQ(quote_value(oku, cp936), oku);
+    EXPECT_EQ(as_one_argument(jo, cp936), jo);
+    EXPECT_EQ(as_one_argument(gi, cp936), gi);
+    EXPECT_EQ(as_one_argument(oku, cp936), oku);
     // Before a quote the trail byte 0x5C is not a backslash to double.
-    EXPECT_EQ(quote_value(jo + "\"", cp936), "^\"" + jo + "\\^\"^\"");
-    EXPECT_EQ(quote_value("a " + jo, cp936), "\"a " + jo + "\"");
-    EXPECT_EQ(quote_value(gi + "%", cp936), "^\"" + gi + "^%^\"");
+    EXPECT_EQ(as_one_argument(jo + "\"", cp936), "^\"" + jo + "\\^\"^\"");
+    EXPECT_EQ(as_one_argument("a " + jo, cp936), "\"a " + jo + "\"");
+    EXPECT_EQ(as_one_argument(gi + "%", cp936), "^\"" + gi + "^%^\"");
     // Byte-wise rules would have doubled or escaped them.
-    EXPECT_NE(quote_value(jo + "\"", single_bytes), quote_value(jo + "\"", cp936));
+    EXPECT_NE(as_one_argument(jo + "\"", single_bytes), as_one_argument(jo + "\"", cp936));
 }
 
-TEST(QuoteValue, Cp936LoneLeadByteIsOneCharacter) {
+TEST(AsOneArgument, Cp936LoneLeadByteIsOneCharacter) {
     // 0x81 before a byte that cannot be a trail byte is a character of its own: it never
     // takes the quote or '%' after it. Before '\' (0x5C, a trail byte) it is 乗.
     const std::string lone = "\x81";
-    EXPECT_EQ(quote_value(lone + "\"", cp936), "^\"" + lone + "\\^\"^\"");
-    EXPECT_EQ(quote_value(lone + "%", cp936, "%%cd:~,%"), "^\"" + lone + "%%cd:~,%^\"");
-    EXPECT_EQ(quote_value("a " + lone, cp936), "\"a " + lone + "\"");
-    EXPECT_EQ(quote_value(lone + "\\\"", cp936), "^\"" + lone + "\\\\^\"^\"");
+    EXPECT_EQ(as_one_argument(lone + "\"", cp936), "^\"" + lone + "\\^\"^\"");
+    EXPECT_EQ(as_one_argument(lone + "%", cp936, "%%cd:~,%"), "^\"" + lone + "%%cd:~,%^\"");
+    EXPECT_EQ(as_one_argument("a " + lone, cp936), "\"a " + lone + "\"");
+    EXPECT_EQ(as_one_argument(lone + "\\\"", cp936), "^\"" + lone + "\\\\^\"^\"");
     for (const std::string& v : {lone + "\"", lone + "\"&x", lone + "\x7f\"", "a\"" + lone + "\"b"})
-        EXPECT_EQ(arguments_of_line("tool " + quote_value(v, cp936)), (std::vector<std::string>{"tool", v}))
+        EXPECT_EQ(arguments_of_line("tool " + as_one_argument(v, cp936)),
+                  (std::vector<std::string>{"tool", v}))
             << v;
 }
 
@@ -107,7 +108,7 @@ TEST(CountedCharacters, DoubleByteCharactersCountOnce) {
     EXPECT_EQ(frame::counted_characters("adb -s \xD6\xD0\xCE\xC4", single_bytes), 11u);
     EXPECT_EQ(frame::counted_characters("\x81\"\x81", cp936), 3u);  // lone lead bytes
     // The escaped form of '%' is what cmd reads.
-    EXPECT_EQ(frame::counted_characters(quote_value("%", cp936, "%%cd:~,%"), cp936), 12u);
+    EXPECT_EQ(frame::counted_characters(as_one_argument("%", cp936, "%%cd:~,%"), cp936), 12u);
 }
 
 namespace {
@@ -141,12 +142,13 @@ std::string windows_percent_expansion(std::string_view line) {
 // What the tool receives on Windows: percent expansion, then carets, '&' and quotes (the
 // stand-in interpreter follows Windows' rules there), then the C runtime's argument rules.
 std::vector<std::string> through_windows_interpreter(const std::string& value) {
-    return arguments_of_line(windows_percent_expansion("tool " + quote_value(value, single_bytes, windows_percent)));
+    const std::string line = "tool " + as_one_argument(value, single_bytes, windows_percent);
+    return arguments_of_line(windows_percent_expansion(line));
 }
 
 }  // namespace
 
-TEST(QuoteValue, WindowsPercentForm) {
+TEST(AsOneArgument, WindowsPercentForm) {
     struct Case {
         std::string value, text;
     } cases[] = {
@@ -158,14 +160,15 @@ TEST(QuoteValue, WindowsPercentForm) {
         {"!x!", "^\"^!x^!^\""},
         {"\x83\x5e%", "^\"\x83\x5e%%cd:~,%^\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(quote_value(c.value, cp936, windows_percent), c.text) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(as_one_argument(c.value, cp936, windows_percent), c.text) << c.value;
     // The expansion model itself: a name is read unless the form hides it.
     EXPECT_EQ(windows_percent_expansion("a %PATH% b"), "a [value of PATH] b");
     EXPECT_EQ(windows_percent_expansion("^%PATH^%"), "^[value of PATH^]");
     EXPECT_EQ(windows_percent_expansion("%%cd:~,%PATH%%cd:~,%"), "%PATH%");
 }
 
-TEST(QuoteValue, WindowsPercentFormRoundTrips) {
+TEST(AsOneArgument, WindowsPercentFormRoundTrips) {
     for (std::string v : {"%", "%%", "%PATH%", "100%", "%cd:~,%", "%%cd:~,%", "^%PATH^%", "%1 %*", "%~dp0",
                           "a \"%PATH%\" b", "%PATH%&x", "%PATH:~0,3%", "!PATH!", "\\%", "%\\\""}) {
         EXPECT_EQ(through_windows_interpreter(v), (std::vector<std::string>{"tool", v})) << v;
@@ -180,10 +183,10 @@ TEST(QuoteValue, WindowsPercentFormRoundTrips) {
 }
 
 TEST(AdbCommand, DeviceSelector) {
-    EXPECT_EQ(frame::adb_command(std::nullopt, "shell"), "adb shell");
-    EXPECT_EQ(frame::adb_command(std::string("DEV01"), "shell"), "adb -s DEV01 shell");
-    EXPECT_EQ(frame::adb_command(std::string("my dev"), "shell"), "adb -s \"my dev\" shell");
-    EXPECT_EQ(frame::adb_command(std::string(""), "wm size reset"), "adb -s \"\" wm size reset");
+    EXPECT_EQ(frame::adb_command(std::nullopt, "shell").text(), "adb shell");
+    EXPECT_EQ(frame::adb_command(frame::value{"DEV01"}, "shell").text(), "adb -s DEV01 shell");
+    EXPECT_EQ(frame::adb_command(frame::value{"my dev"}, "shell").text(), "adb -s \"my dev\" shell");
+    EXPECT_EQ(frame::adb_command(frame::value{""}, "wm size reset").text(), "adb -s \"\" wm size reset");
 }
 
 TEST(DeviceShellWord, OrdinaryValuesStandAsTypedOthersAreSingleQuoted) {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "code_pages.hpp"
-#include "signing/command_lines.hpp"
+#include "signing/tool_lines.hpp"
 #include "signing/signing_files.hpp"
 
 using namespace test_support;
@@ -71,7 +71,8 @@ TEST(CommandLines, TheSignLineCarriesTheFilesItIsGiven) {
     files.jar = "\"D:\\my tools\\apksigner.jar\"";
     files.key = "D:\\k\\testkey.pk8";
     files.cert = "D:\\k\\testkey.x509.pem";
-    EXPECT_EQ(signing::sign_command("out.apk", "align\\demo.apk", cp936, files),
+    const frame::value output{"out.apk"}, aligned{"align\\demo.apk"};
+    EXPECT_EQ(signing::sign_command(output, aligned, cp936, files).text(),
               "java -jar \"D:\\my tools\\apksigner.jar\" sign --key D:\\k\\testkey.pk8 --cert D:\\k\\testkey.x509.pem "
               "--out out.apk \"align\\\\demo.apk\"");
 }

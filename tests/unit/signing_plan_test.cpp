@@ -40,11 +40,11 @@ TEST(SigningPlan, AFailureAtAnyFileStepLeavesNothingAsideUnnamed) {
         disk.files = earlier;
         disk.files["demo.apk"] = "package";
         disk.fail_at = fail_at;
-        frame::plan run;
-        signing::sign_package(run, "demo.apk", "out.apk", {1}, {2}, disk.steps());
+        frame::plan plan;
+        signing::sign_package(plan, frame::value{"demo.apk"}, frame::value{"out.apk"}, disk.steps());
         std::optional<std::string> error;
         try {
-            run.carry_out(tools_on(disk));
+            plan.carry_out(tools_on(disk));
         } catch (const frame::file_system_error& e) {
             error = e.what();
         }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "code_pages.hpp"
-#include "command_language_support.hpp"
+#include "interpreter_syntax_support.hpp"
 #include "frame/quoting.hpp"
-#include "signing/command_lines.hpp"
+#include "signing/tool_lines.hpp"
 
 using namespace test_support;
 
@@ -52,7 +52,7 @@ TEST(PackageFileName, Cp936LoneLeadByteLeavesTheSeparator) {
     EXPECT_EQ(signing::package_file_name("apps\x81/demo.apk", cp936), "demo.apk");
     EXPECT_EQ(signing::package_file_name("D:\\apps" + nori + "demo.apk", cp936), "apps" + nori + "demo.apk");
     EXPECT_EQ(signing::output_folder("out\x81/x.apk", windows), "out\x81");
-    EXPECT_EQ(signing::quoted_form("align\\\x81\".apk", cp936), "^\"align\\\\\x81\\^\".apk^\"");
+    EXPECT_EQ(signing::quoted_aligned_copy("align\\\x81\".apk", cp936), "^\"align\\\\\x81\\^\".apk^\"");
 }
 
 TEST(AlignedCopy, OneCopyForEveryFormOfThePackagePath) {
@@ -106,7 +106,7 @@ TEST(OutputFolder, Posix) {
     for (const Case& c : cases) EXPECT_EQ(signing::output_folder(c.output, posix), c.folder) << c.output;
 }
 
-TEST(QuotedForm, Table) {
+TEST(QuotedAlignedCopy, Table) {
     struct Case {
         std::string path, text;
     } cases[] = {
@@ -120,33 +120,67 @@ TEST(QuotedForm, Table) {
         {"align\\" + nori + ".apk", "\"align\\\\" + nori + ".apk\""},
         {"align\\" + makoto + "%.apk", "^\"align\\\\" + makoto + "^%.apk^\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(signing::quoted_form(c.path, cp936), c.text) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(signing::quoted_aligned_copy(c.path, cp936), c.text) << c.path;
 }
 
-TEST(QuotedForm, ToolReceivesThePathWithItsBackslashesDoubled) {
+TEST(QuotedAlignedCopy, ToolReceivesThePathWithItsBackslashesDoubled) {
     for (std::string path : {"align/demo.apk", "align/my demo&x.apk", "align/say\"hi\".apk",
                              "align/100%!^.apk", "align\\demo.apk"}) {
         std::string doubled;
         for (char c : path) doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
-        EXPECT_EQ(arguments_of_line("tool " + signing::quoted_form(path, single_bytes)),
+        EXPECT_EQ(arguments_of_line("tool " + signing::quoted_aligned_copy(path, single_bytes)),
                   (std::vector<std::string>{"tool", doubled}))
             << path;
     }
 }
 
+namespace {
+
+// The text of a line composed of these values, as none of the program's arguments.
+std::string align_line(const std::string& package, const std::string& aligned) {
+    return signing::align_command(frame::value{package}, frame::value{aligned}, cp936).text();
+}
+
+std::string sign_line(const std::string& output, const std::string& aligned) {
+    return signing::sign_command(frame::value{output}, frame::value{aligned}, cp936).text();
+}
+
+}  // namespace
+
 TEST(CommandLines, WorkedExample) {
-    EXPECT_EQ(signing::align_command("D:\\apk\\demo.apk", "align\\demo.apk", cp936),
+    EXPECT_EQ(align_line("D:\\apk\\demo.apk", "align\\demo.apk"),
               "zipalign -p -v 4 D:\\apk\\demo.apk \"align\\\\demo.apk\"");
-    EXPECT_EQ(signing::sign_command("Dist\\Signed.apk", "align\\demo.apk", cp936),
+    EXPECT_EQ(sign_line("Dist\\Signed.apk", "align\\demo.apk"),
               "java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem "
               "--out Dist\\Signed.apk \"align\\\\demo.apk\"");
 }
 
 TEST(CommandLines, PathsAreValues) {
-    EXPECT_EQ(signing::align_command("my apps\\a&b.apk", "align\\a&b.apk", cp936),
+    EXPECT_EQ(align_line("my apps\\a&b.apk", "align\\a&b.apk"),
               "zipalign -p -v 4 \"my apps\\a&b.apk\" \"align\\\\a&b.apk\"");
-    EXPECT_EQ(signing::sign_command("out\\100%.apk", "align\\demo.apk", cp936),
+    EXPECT_EQ(sign_line("out\\100%.apk", "align\\demo.apk"),
               "java -jar apksigner.jar sign --key testkey.pk8 --cert testkey.x509.pem "
               "--out ^\"out\\100^%.apk^\" \"align\\\\demo.apk\"");
-    EXPECT_THROW(signing::align_command("a\nb.apk", "align\\b.apk", cp936), frame::value_error);
+    EXPECT_THROW(align_line("a\nb.apk", "align\\b.apk"), frame::value_error);
+}
+
+// What a line too long for the interpreter may name: the align line carries the package path
+// (the aligned copy is made of it), the sign line the package and the output path.
+TEST(CommandLines, CarryThePathsTheyAreMadeOf) {
+    const auto positions = [](const frame::command_line& line) {
+        std::vector<std::size_t> carried;
+        for (const frame::argument& a : line.carries()) carried.push_back(a.position);
+        return carried;
+    };
+    const frame::value package{"D:\\apk\\demo.apk", {{1, "D:\\apk\\demo.apk"}}};
+    const frame::value output{"out.apk", {{2, "out.apk"}}};
+    const signing::tool_lines quillmark = signing::compose_tool_lines(package, output, {});
+    EXPECT_EQ(positions(quillmark.align), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(positions(quillmark.sign), (std::vector<std::size_t>{1, 2}));
+    // quillpush signs argument 2 into its own scratch file.
+    const frame::value second{"demo.apk", {{2, "demo.apk"}}};
+    const signing::tool_lines quillpush =
+        signing::compose_tool_lines(second, frame::value{"Dist/Signed.apk"}, {});
+    EXPECT_EQ(positions(quillpush.align), (std::vector<std::size_t>{2}));
+    EXPECT_EQ(positions(quillpush.sign), (std::vector<std::size_t>{2}));
 }

@@ -8,10 +8,10 @@
 namespace {
 
 // The joined text is one value: quoting the parts apart could split the target.
-void connect_to_device(frame::plan& run, const std::string& target) {
-    run.write_line("\n尝试连接到" + target + "中(注意:可能不适用于Android11及以上的设备)......\n");
-    run.run(frame::adb_command(std::nullopt, "connect " + frame::quote_value(target)), {1, 2});
-    run.end_line();
+void connect_to_device(frame::plan& plan, const frame::value& target) {
+    plan.write_line("\n尝试连接到" + target.text + "中(注意:可能不适用于Android11及以上的设备)......\n");
+    plan.run(frame::adb_command(std::nullopt, "connect ") + target);
+    plan.end_line();
 }
 
 }  // namespace
@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
     const frame::program_shape shape{
         .banners = true, .pause = true, .row = generated::program_row};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        const std::string first_part = args[1];
-        const std::string second_part = args[2];
-        frame::plan run;
-        connect_to_device(run, first_part + second_part);
-        return run;
+        const frame::value first_part = args[1];
+        const frame::value second_part = args[2];
+        frame::plan plan;
+        connect_to_device(plan, first_part + second_part);
+        return plan;
     });
 }

@@ -7,15 +7,15 @@
 
 namespace {
 
-void shell_on_default_device(frame::plan& run, const frame::form&) {
-    run.write_line("ADB Shell\n(输入exit退出)");
-    run.run(frame::adb_command(std::nullopt, "shell"));
+void shell_on_default_device(frame::plan& plan, const frame::form&) {
+    plan.write_line("ADB Shell\n(输入exit退出)");
+    plan.run(frame::adb_command(std::nullopt, "shell"));
 }
 
-void shell_on_named_device(frame::plan& run, const frame::form& form) {
-    const std::string line = frame::adb_command(form.device, "shell");
-    run.write_line("\"" + *form.device + "\"的Shell\n(输入exit退出)");
-    run.run(line, form.positions());
+void shell_on_named_device(frame::plan& plan, const frame::form& form) {
+    const frame::command_line line = frame::adb_command(form.device, "shell");
+    plan.write_line("\"" + form.device->text + "\"的Shell\n(输入exit退出)");
+    plan.run(line);
 }
 
 }  // namespace

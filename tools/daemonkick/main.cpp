@@ -4,11 +4,12 @@
 
 int main(int argc, char** argv) {
     return frame::run_program({.row = generated::program_row}, argc, argv, [](const frame::arguments&) {
-        frame::plan run;
-        run.write_line("\n重启ADB服务中......\n");
+        frame::plan plan;
+        plan.write_line("\n重启ADB服务中......\n");
         // The interpreter's '&' starts the server only after the kill has ended, whatever it said.
-        run.run(frame::adb_command(std::nullopt, "kill-server") + "&" + frame::adb_command(std::nullopt, "start-server"));
-        run.write_line("\nADB服务重启完成！");
-        return run;
+        plan.run(frame::adb_command(std::nullopt, "kill-server") + "&" +
+                frame::adb_command(std::nullopt, "start-server"));
+        plan.write_line("\nADB服务重启完成！");
+        return plan;
     });
 }

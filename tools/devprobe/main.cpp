@@ -28,23 +28,24 @@ constexpr std::array<query, 9> queries{{
     {"echo.&echo 当前电量与充电状态：&", "echo.&echo 当前电量与充电状态：&", "shell dumpsys battery"},
 }};
 
-void run_queries(frame::plan& run, const frame::form& form) {
+void run_queries(frame::plan& plan, const frame::form& form) {
     for (const query& q : queries)
-        run.run(std::string(form.device ? q.named_label : q.default_label) + frame::adb_command(form.device, q.subcommand),
-                form.positions());
+        plan.run(frame::command_line(form.device ? q.named_label : q.default_label) +
+                 frame::adb_command(form.device, q.subcommand));
 }
 
-void report_on_default_device(frame::plan& run, const frame::form& form) {
-    run.write_line("\n======================设备信息======================\n");
-    run_queries(run, form);
-    run.write_line("\n\n======================设备信息======================");
+void report_on_default_device(frame::plan& plan, const frame::form& form) {
+    plan.write_line("\n======================设备信息======================\n");
+    run_queries(plan, form);
+    plan.write_line("\n\n======================设备信息======================");
 }
 
-void report_on_named_device(frame::plan& run, const frame::form& form) {
-    const std::string title = "======================\"" + *form.device + "\"的设备信息======================\n";
-    run.write_line("\n" + title);
-    run_queries(run, form);
-    run.write_line("\n\n" + title);
+void report_on_named_device(frame::plan& plan, const frame::form& form) {
+    const std::string title =
+        "======================\"" + form.device->text + "\"的设备信息======================\n";
+    plan.write_line("\n" + title);
+    run_queries(plan, form);
+    plan.write_line("\n\n" + title);
 }
 
 }  // namespace

@@ -7,21 +7,21 @@
 namespace {
 
 // set runs whatever enable reported; one line end keeps their outputs apart.
-void enable_then_set(frame::plan& run, const frame::form& form) {
-    const std::string id = frame::quote_value(frame::device_shell_word(form.values[0]));
-    run.run(frame::adb_command(form.device, "shell ime enable " + id), form.positions());
-    run.end_line();
-    run.run(frame::adb_command(form.device, "shell ime set " + id), form.positions());
+void enable_then_set(frame::plan& plan, const frame::form& form) {
+    const frame::value id = frame::device_shell_word(form.values[0]);
+    plan.run(frame::adb_command(form.device, "shell ime enable ") + id);
+    plan.end_line();
+    plan.run(frame::adb_command(form.device, "shell ime set ") + id);
 }
 
-void activate_on_default_device(frame::plan& run, const frame::form& form) {
-    run.write_line("\n尝试激活输入法: \"" + form.values[0] + "\"\n");
-    enable_then_set(run, form);
+void activate_on_default_device(frame::plan& plan, const frame::form& form) {
+    plan.write_line("\n尝试激活输入法: \"" + form.values[0].text + "\"\n");
+    enable_then_set(plan, form);
 }
 
-void activate_on_named_device(frame::plan& run, const frame::form& form) {
-    run.write_line("\n尝试激活设备\"" + *form.device + "\"的输入法: \"" + form.values[0] + "\"\n");
-    enable_then_set(run, form);
+void activate_on_named_device(frame::plan& plan, const frame::form& form) {
+    plan.write_line("\n尝试激活设备\"" + form.device->text + "\"的输入法: \"" + form.values[0].text + "\"\n");
+    enable_then_set(plan, form);
 }
 
 }  // namespace

@@ -7,14 +7,14 @@
 namespace {
 
 // The default form says what it does first; the named form reports after the command.
-void reset_size_on_default_device(frame::plan& run, const frame::form&) {
-    run.write_line("\n重置设备分辨率。");
-    run.run(frame::adb_command(std::nullopt, "shell wm size reset"));
+void reset_size_on_default_device(frame::plan& plan, const frame::form&) {
+    plan.write_line("\n重置设备分辨率。");
+    plan.run(frame::adb_command(std::nullopt, "shell wm size reset"));
 }
 
-void reset_size_on_named_device(frame::plan& run, const frame::form& form) {
-    run.run(frame::adb_command(form.device, "shell wm size reset"), form.positions());
-    run.write_line("\n重置设备\"" + *form.device + "\"的分辨率。\n");
+void reset_size_on_named_device(frame::plan& plan, const frame::form& form) {
+    plan.run(frame::adb_command(form.device, "shell wm size reset"));
+    plan.write_line("\n重置设备\"" + form.device->text + "\"的分辨率。\n");
 }
 
 }  // namespace

@@ -7,23 +7,23 @@
 namespace {
 
 // Width, "x" and height make one argument of wm size, so they are quoted together.
-void set_size(frame::plan& run, const frame::form& form) {
-    const std::string size = form.values[0] + "x" + form.values[1];
-    run.run(frame::adb_command(form.device, "shell wm size " + frame::quote_value(frame::device_shell_word(size))), form.positions());
+void set_size(frame::plan& plan, const frame::form& form) {
+    const frame::value size = form.values[0] + "x" + form.values[1];
+    plan.run(frame::adb_command(form.device, "shell wm size ") + frame::device_shell_word(size));
 }
 
 std::string size_text(const frame::form& form) {
-    return "\n\n宽:" + form.values[0] + "\n高:" + form.values[1];
+    return "\n\n宽:" + form.values[0].text + "\n高:" + form.values[1].text;
 }
 
-void set_size_on_default_device(frame::plan& run, const frame::form& form) {
-    set_size(run, form);
-    run.write_line("\n更改分辨率为" + size_text(form));
+void set_size_on_default_device(frame::plan& plan, const frame::form& form) {
+    set_size(plan, form);
+    plan.write_line("\n更改分辨率为" + size_text(form));
 }
 
-void set_size_on_named_device(frame::plan& run, const frame::form& form) {
-    set_size(run, form);
-    run.write_line("\n更改指定设备\"" + *form.device + "\"的分辨率为" + size_text(form));
+void set_size_on_named_device(frame::plan& plan, const frame::form& form) {
+    set_size(plan, form);
+    plan.write_line("\n更改指定设备\"" + form.device->text + "\"的分辨率为" + size_text(form));
 }
 
 }  // namespace

@@ -9,10 +9,10 @@ int main(int argc, char** argv) {
     const frame::program_shape shape{
         .banners = true, .pause = true, .row = generated::program_row};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
-        const std::string package = args[1];
-        const std::string output = args[2];
-        frame::plan run;
-        signing::sign_package(run, package, output, {1}, {2});
-        return run;
+        const frame::value package = args[1];
+        const frame::value output = args[2];
+        frame::plan plan;
+        signing::sign_package(plan, package, output);
+        return plan;
     });
 }

@@ -4,7 +4,7 @@
 
 #include "frame/program.hpp"
 #include "generated/program_row.hpp"
-#include "install/install.hpp"
+#include "installer/install.hpp"
 #include "signing/file_steps.hpp"
 #include "signing/names.hpp"
 #include "signing/signing.hpp"
@@ -33,27 +33,27 @@ void refuse_scratch_file(const std::string& package) {
 }
 
 // Everything before the install line, which the form chooses.
-void sign_into_scratch(frame::plan& run, const frame::form& form) {
-    refuse_scratch_file(form.values[0]);
+void sign_into_scratch(frame::plan& plan, const frame::form& form) {
+    refuse_scratch_file(form.values[0].text);
     // Another run in this folder may be about to install the signed package.
-    signing::lock_scratch(run, signed_package);
-    run.step(remove_signed_package);
-    signing::sign_package(run, form.values[0], signed_package, {form.value_position(0)}, {}, steps);
-    run.step(remove_v4_signature);
+    signing::lock_scratch(plan, signed_package);
+    plan.step(remove_signed_package);
+    signing::sign_package(plan, form.values[0], frame::value{signed_package}, steps);
+    plan.step(remove_v4_signature);
 }
 
-void sign_and_install_on_default_device(frame::plan& run, const frame::form& form) {
-    run.write(form.values[0] + "\"。");
-    sign_into_scratch(run, form);
-    install::install_on_default_device(run, signed_package, form.device_position());
-    run.step(remove_signed_package);
+void sign_and_install_on_default_device(frame::plan& plan, const frame::form& form) {
+    plan.write(form.values[0].text + "\"。");
+    sign_into_scratch(plan, form);
+    installer::install_package(plan, std::nullopt, frame::value{signed_package});
+    plan.step(remove_signed_package);
 }
 
-void sign_and_install_on_named_device(frame::plan& run, const frame::form& form) {
-    run.write(form.values[0] + "\"到指定设备\"" + *form.device + "\"。");
-    sign_into_scratch(run, form);
-    install::install_on_named_device(run, *form.device, signed_package, form.device_position());
-    run.step(remove_signed_package);
+void sign_and_install_on_named_device(frame::plan& plan, const frame::form& form) {
+    plan.write(form.values[0].text + "\"到指定设备\"" + form.device->text + "\"。");
+    sign_into_scratch(plan, form);
+    installer::install_package(plan, form.device, frame::value{signed_package});
+    plan.step(remove_signed_package);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The paths a signing run derives from its arguments, and the two command lines it runs.
-#include "signing/command_lines.hpp"
+#include "signing/tool_lines.hpp"
 
 #include <algorithm>
 
@@ -58,7 +57,7 @@ std::string output_folder(std::string_view output_path, const path_syntax& synta
     return std::string(output_path.substr(0, std::max(last_run, root_end)));
 }
 
-std::string quoted_form(std::string_view path, frame::char_length_fn char_length) {
+std::string quoted_aligned_copy(std::string_view path, frame::char_length_fn char_length) {
     std::string quoted = "\"";
     bool live = false;
     frame::for_each_char(path, char_length, [&](std::size_t, std::string_view c) {
@@ -70,22 +69,28 @@ std::string quoted_form(std::string_view path, frame::char_length_fn char_length
     return live ? frame::escape_for_interpreter(quoted, char_length) : quoted;
 }
 
-std::string align_command(std::string_view package_path, std::string_view aligned,
-                          frame::char_length_fn char_length) {
-    return "zipalign -p -v 4 " + frame::quote_value(package_path, char_length) + " " +
-           quoted_form(aligned, char_length);
+frame::piece quoted_aligned_copy(const frame::value& aligned, frame::char_length_fn char_length) {
+    return {quoted_aligned_copy(aligned.text, char_length), aligned.from};
 }
 
-std::string sign_command(std::string_view output_path, std::string_view aligned,
-                         frame::char_length_fn char_length, const signing_files& files) {
-    return "java -jar " + files.jar + " sign --key " + files.key + " --cert " + files.cert + " --out " +
-           frame::quote_value(output_path, char_length) + " " + quoted_form(aligned, char_length);
+frame::command_line align_command(const frame::value& package_path, const frame::value& aligned,
+                                  frame::char_length_fn char_length) {
+    return frame::command_line("zipalign -p -v 4 ") + frame::as_one_argument(package_path, char_length) +
+           " " + quoted_aligned_copy(aligned, char_length);
 }
 
-command_lines signing_commands(std::string_view package_path, std::string_view output_path,
-                               const signing_files& files) {
+frame::command_line sign_command(const frame::value& output_path, const frame::value& aligned,
+                                 frame::char_length_fn char_length, const signing_files& files) {
+    const frame::command_line tool("java -jar " + files.jar + " sign --key " + files.key + " --cert " +
+                                   files.cert + " --out ");
+    return tool + frame::as_one_argument(output_path, char_length) + " " +
+           quoted_aligned_copy(aligned, char_length);
+}
+
+tool_lines compose_tool_lines(const frame::value& package_path, const frame::value& output_path,
+                              const signing_files& files) {
     const path_syntax syntax = native_path_syntax();
-    const std::string aligned = aligned_copy(package_path, syntax);
+    const frame::value aligned{aligned_copy(package_path.text, syntax), package_path.from};
     return {align_command(package_path, aligned, syntax.char_length),
             sign_command(output_path, aligned, syntax.char_length, files)};
 }

@@ -1,18 +1,11 @@
-#include "frame/adb_command.hpp"
-
-#include "frame/quoting.hpp"
+#include "frame/adb_lines.hpp"
 
 namespace frame {
 
-std::string adb_command(const device_selector& device, std::string_view subcommand) {
-    std::string line = "adb ";
-    if (device) {
-        line += "-s ";
-        line += quote_value(*device);
-        line += ' ';
-    }
-    line += subcommand;
-    return line;
+command_line adb_command(const device_selector& device, std::string_view subcommand) {
+    command_line line("adb ");
+    if (device) line = line + "-s " + *device + " ";
+    return line + subcommand;
 }
 
 std::string device_shell_word(std::string_view value) {
@@ -26,5 +19,7 @@ std::string device_shell_word(std::string_view value) {
     }
     return word + "'";
 }
+
+value device_shell_word(const value& v) { return {device_shell_word(std::string_view(v.text)), v.from}; }
 
 }  // namespace frame

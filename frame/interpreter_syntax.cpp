@@ -1,6 +1,6 @@
-#include "frame/command_language.hpp"
+#include "frame/interpreter_syntax.hpp"
 
-namespace frame::command_language {
+namespace frame::interpreter_syntax {
 
 namespace {
 
@@ -101,4 +101,4 @@ classified classify(std::string_view command) {
     return {};
 }
 
-}  // namespace frame::command_language
+}  // namespace frame::interpreter_syntax

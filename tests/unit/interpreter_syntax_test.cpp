@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "frame/command_language.hpp"
+#include "frame/interpreter_syntax.hpp"
 
-namespace interp = frame::command_language;
+namespace interp = frame::interpreter_syntax;
 using strings = std::vector<std::string>;
 
 TEST(SplitCommands, Table) {

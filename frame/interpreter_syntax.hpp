@@ -7,7 +7,7 @@
 
 // The language of the Windows command interpreter, as far as the suite speaks it, for platforms
 // without it; process_posix.cpp runs what it reads.
-namespace frame::command_language {
+namespace frame::interpreter_syntax {
 
 // A line that uses more of the interpreter's language than the suite speaks.
 class syntax_error : public std::runtime_error {
@@ -30,4 +30,4 @@ struct classified {
 
 classified classify(std::string_view command);
 
-}  // namespace frame::command_language
+}  // namespace frame::interpreter_syntax
