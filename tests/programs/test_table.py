@@ -16,7 +16,7 @@ from programs import COLUMNS, NAMES  # noqa: E402
 CMAKE = os.environ.get("SUITE_CMAKE", "cmake")
 HEADER = "\t".join(COLUMNS)
 ALPHA = "alpha\t-\tdo the first thing\t做第一件事\talpha <值>\tnone\t用法: alpha <值>\\n例如: alpha 1"
-BETA = "beta\tsigning installer\tdo the second thing\t做第二件事\tbeta [设备序列号]\t[serial]\t-"
+BETA = "beta\tsigning install_lib\tdo the second thing\t做第二件事\tbeta [设备序列号]\t[serial]\t-"
 
 
 def configure(tools):

@@ -3,20 +3,20 @@
 
 #include "frame/program.hpp"
 #include "generated/program_row.hpp"
-#include "installer/install.hpp"
+#include "install/install.hpp"
 
 namespace {
 
 void drop_on_default_device(frame::plan& plan, const frame::form& form) {
     const frame::value& package = form.values[0];
     plan.write_line(package.text + "\"");
-    installer::install_package(plan, std::nullopt, package);
+    install::install_on_default_device(plan, package);
 }
 
 void drop_on_named_device(frame::plan& plan, const frame::form& form) {
     const frame::value& package = form.values[0];
     plan.write_line(package.text + "\"到设备 \"" + form.device->text + "\"");
-    installer::install_package(plan, form.device, package);
+    install::install_on_named_device(plan, *form.device, package);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "frame/program.hpp"
 #include "generated/program_row.hpp"
-#include "installer/install.hpp"
+#include "install/install.hpp"
 #include "signing/file_steps.hpp"
 #include "signing/names.hpp"
 #include "signing/signing.hpp"
@@ -45,14 +45,14 @@ void sign_into_scratch(frame::plan& plan, const frame::form& form) {
 void sign_and_install_on_default_device(frame::plan& plan, const frame::form& form) {
     plan.write(form.values[0].text + "\"。");
     sign_into_scratch(plan, form);
-    installer::install_package(plan, std::nullopt, frame::value{signed_package});
+    install::install_on_default_device(plan, frame::value{signed_package});
     plan.step(remove_signed_package);
 }
 
 void sign_and_install_on_named_device(frame::plan& plan, const frame::form& form) {
     plan.write(form.values[0].text + "\"到指定设备\"" + form.device->text + "\"。");
     sign_into_scratch(plan, form);
-    installer::install_package(plan, form.device, frame::value{signed_package});
+    install::install_on_named_device(plan, *form.device, frame::value{signed_package});
     plan.step(remove_signed_package);
 }
 
