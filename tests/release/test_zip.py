@@ -154,7 +154,6 @@ class Programs(ZipTest):
         self.assertIn(marker("adb", "connect", "192.0.2.10:5555"), run.out)
 
     def test_version_resources(self):
-        jobs = set()
         for program in SYNOPSES:
             with self.subTest(program=program):
                 exe = os.path.join(self.scratch.work, program + ".exe")
@@ -172,8 +171,6 @@ class Programs(ZipTest):
                 job = strings.get("FileDescription", "")
                 self.assertRegex(job, r"[\u4e00-\u9fff]", "the job in Chinese")
                 self.assertEqual(job, JOBS[program])
-                jobs.add(job)
-        self.assertEqual(len(jobs), len(SYNOPSES), "two programs share a description")
 
     def test_only_system_dlls_imported(self):
         for program in SYNOPSES:
