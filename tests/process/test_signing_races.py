@@ -1,13 +1,14 @@
 """Two signings at once in one folder, or onto one output, with slowed stand-in tools: the
 second waits for the first and says so, nothing is lost or mixed, and each verdict is true."""
 import os
+import shutil
 import subprocess
 import threading
 import time
 import unittest
 
 from expected import OPEN, VERDICTS
-from harness import BIN, SEP, WINDOWS
+from harness import BIN, SEP, STANDIN, WINDOWS
 from wine import WINEPREFIX
 from scratch import put
 from signing_support import PLACEHOLDERS, SigningTest, tree_of
@@ -355,7 +356,7 @@ class EveryFolderLocked(SigningTest):
                 os.setuid(user)
             for name in deep:
                 os.chdir(name)
-        argv = [os.path.join(os.path.abspath(BIN), "quillmark"), *args]
+        argv = [getattr(self, "program", os.path.join(os.path.abspath(BIN), "quillmark")), *args]
         return subprocess.Popen(argv, cwd=self.scratch.work, preexec_fn=enter, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 env={**self.scratch.environment(), **env})
@@ -413,6 +414,7 @@ class EveryFolderLocked(SigningTest):
         if user is not None:
             for folder in (self.scratch.dir, self.scratch.work, self.scratch.tools):
                 os.chmod(folder, 0o755)
+            self.copies_for(user)
             for here, dirs, files in os.walk(self.scratch.path("w")):
                 for entry in [here] + [os.path.join(here, f) for f in files]:
                     os.chown(entry, user, user)
@@ -420,6 +422,25 @@ class EveryFolderLocked(SigningTest):
         os.chmod(self.scratch.path("w"), 0o333)
         self.addCleanup(os.chmod, self.scratch.path("w"), 0o755)
         return user, runtime
+
+    def copies_for(self, user):
+        """The program and the stand-ins as copies in the scratch folder: the account may not pass
+        the folders of the build tree (a clone under /root, or in a folder of mode 0700)."""
+        self.program = os.path.join(self.scratch.dir, "quillmark")
+        shutil.copy(os.path.join(BIN, "quillmark"), self.program)
+        for tool in os.listdir(self.scratch.tools):
+            os.remove(os.path.join(self.scratch.tools, tool))
+            shutil.copy(STANDIN, os.path.join(self.scratch.tools, tool))
+
+        def as_user():
+            os.setgroups([])
+            os.setgid(user)
+            os.setuid(user)
+        try:
+            subprocess.run([self.program, "--version"], preexec_fn=as_user, capture_output=True, timeout=60)
+        except PermissionError:
+            self.skipTest(f"user {user} cannot reach {self.scratch.dir} (a folder above it is closed to "
+                          "other accounts; TMPDIR names another)")
 
     def where(self, name):
         return os.path.join(self.scratch.work, "w", name)
