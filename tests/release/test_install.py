@@ -148,6 +148,16 @@ class Install(InstallTest):
                 self.assertNotEqual(again.returncode, 0)
                 self.assertIn("has no record of a make install", again.stderr)
 
+    def test_a_prefix_is_one_place_with_or_without_a_trailing_slash(self):
+        # make install PREFIX=/x/ and make uninstall PREFIX=/x (and the other way round) meet.
+        for installed, uninstalled in [("/opt/suite/", "/opt/suite/"), ("/opt/suite/", "/opt/suite"),
+                                       ("/opt/suite", "/opt/suite//")]:
+            with self.subTest(install=installed, uninstall=uninstalled):
+                destdir = self.install(installed)
+                run = self.uninstall(uninstalled, destdir)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                self.assertEqual(entries(destdir), {})
+
     def test_uninstall_removes_the_folders_the_install_made(self):
         destdir = self.destdir()
         self.install("/opt/suite", destdir)
