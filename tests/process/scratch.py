@@ -49,6 +49,14 @@ class Scratch:
         return processes.run(program, args, cwd=os.path.join(self.work, where), environment=environment, stdin=stdin, merge=merge,
                              timeout=timeout, argv0=argv0, streams_in=self.dir)
 
+    def start(self, program, *args, stdin=b"\n", env=None, merge=False, where="."):
+        """A built program started in the background as run() runs it (processes.Started)."""
+        environment = self.environment()
+        environment.update(env or {})
+        return processes.Started(os.path.join(os.path.abspath(BIN), program + EXE), args,
+                                 cwd=os.path.join(self.work, where), environment=environment, stdin=stdin,
+                                 merge=merge, streams_in=self.dir)
+
 
 def put(root, files):
     """Makes files (bytes) and folders (None) under root; names use '/'."""
