@@ -20,11 +20,18 @@ class Scratch:
             os.symlink(os.path.abspath(STANDIN), os.path.join(self.tools, tool + EXE))
         self.work = os.path.join(self.dir, "work")
         os.mkdir(self.work)
+        self.undo = []
+
+    def on_close(self, step):
+        """A step to take before the folder is removed (a mount in it to undo), last first."""
+        self.undo.append(step)
 
     def path(self, *parts):
         return os.path.join(self.work, *parts)
 
     def close(self):
+        while self.undo:
+            self.undo.pop()()
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def __enter__(self):

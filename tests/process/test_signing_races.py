@@ -347,8 +347,10 @@ class OppositeRolesUnderTwoNames(OppositeRoles):
     def second_name(self):
         second = self.scratch.path("zz")
         os.mkdir(second)
-        subprocess.run(["mount", "--bind", self.scratch.path("a"), second], check=True)
-        self.addCleanup(subprocess.run, ["umount", second], check=False)
+        mounted = subprocess.run(["mount", "--bind", self.scratch.path("a"), second], capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.skipTest(f"no bind mount here: {mounted.stderr.strip()}")
+        self.scratch.on_close(lambda: subprocess.run(["umount", second], check=False))
 
     def test_one_name(self):
         self.skipTest("OppositeRoles' own")
