@@ -73,20 +73,22 @@ class TwoRunsAtOnceTest(SigningTest):
         if point == "together":
             gate.release()
         first = self.start_run(first_run, gate)
-        if point == "after":
-            gate.release()
-            wait_for(first.ended, "the end of the first run")
-        elif point != "together":
-            for passed in range(point + 1):
-                wait_for(lambda: gate.waiting() or first.ended(), "the first run's next tool")
-                if first.ended():
-                    first.finish(PATIENCE)
-                    return None
-                if passed < point:
-                    gate.release(gate.waiting())
-        second = self.start_run(second_run)
-        if point not in ("together", "after"):
-            wait_for(lambda: WAIT in second.written() or second.ended(), "the second run's wait line")
+        try:
+            if point == "after":
+                gate.release()
+                wait_for(first.ended, "the end of the first run")
+            elif point != "together":
+                for passed in range(point + 1):
+                    wait_for(lambda: gate.waiting() or first.ended(), "the first run's next tool")
+                    if first.ended():
+                        first.finish(PATIENCE)
+                        return None
+                    if passed < point:
+                        gate.release(gate.waiting())
+            second = self.start_run(second_run)
+            if point not in ("together", "after"):
+                wait_for(lambda: WAIT in second.written() or second.ended(), "the second run's wait line")
+        finally:
             gate.release()
         return [started.finish(PATIENCE) for started in (first, second)]
 
