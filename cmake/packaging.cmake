@@ -152,4 +152,12 @@ if(NOT WIN32)
   configure_file(scripts/make-test-key.sh ${PROJECT_BINARY_DIR}/${SUITE_SHARE_DIR}/make-test-key.sh COPYONLY)
   install(CODE "set(SUITE_SHARE_DIR ${SUITE_SHARE_DIR})")
   install(SCRIPT cmake/install-test-key.cmake)
+  # The build tree signs too: its key where the programs in its bin/ look.
+  add_custom_target(build_tree_key ALL
+    COMMAND ${CMAKE_COMMAND} -DSUITE_KEY_FOLDER_PROGRAM=$<TARGET_FILE:key_folder>
+      -DSUITE_BUILD_TREE=${PROJECT_BINARY_DIR}
+      -DSUITE_MAKE_TEST_KEY=${PROJECT_BINARY_DIR}/${SUITE_SHARE_DIR}/make-test-key.sh
+      -P ${PROJECT_SOURCE_DIR}/cmake/build-tree-key.cmake
+    VERBATIM)
+  add_dependencies(build_tree_key key_folder)
 endif()

@@ -11,8 +11,14 @@ out=dist
 linux_build=build-dist
 windows_build=build-dist-windows
 package=android-console-suite
-# Archive and package times from the last commit, so that a rebuild gives the same files.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+# Archive and package times from the tree itself, the date of the newest changelog entry (as
+# the man pages' date), so that a rebuild gives the same files, with git or without.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    released=$(sed -n 's/^ -- .*>  //p' packaging/debian/changelog | head -n 1)
+    SOURCE_DATE_EPOCH=$(date -d "$released" +%s) ||
+        { echo "dist: no release date in packaging/debian/changelog" >&2; exit 1; }
+fi
+export SOURCE_DATE_EPOCH
 
 cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$linux_build"

@@ -11,6 +11,11 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${SUITE_WINEPREFIX:-$repo/build-windows/wineprefix}
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 WINEDEBUG=-all
+# Wine's menu entries and file associations go to a HOME beside the prefix, as in the tests,
+# not into the user's own.
+home=$(dirname "$WINEPREFIX")/wine-home
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state
 
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'; then
     echo "wine.sh: the zh_CN.UTF-8 locale is missing (scripts/install-deps.sh makes it)" >&2
@@ -21,7 +26,7 @@ if [ -f "$WINEPREFIX/system.reg" ] && ! grep -q '^"ACP"="936"' "$WINEPREFIX/syst
         "and run again" >&2
     exit 1
 fi
-mkdir -p "$WINEPREFIX"
+mkdir -p "$WINEPREFIX" "$HOME"
 # Debian's Wine has no preloader: with the address space randomized, a start now and then
 # fails ("failed to map the shared user data").
 wine=(setarch -R wine)

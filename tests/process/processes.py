@@ -3,11 +3,14 @@
 Expected transcripts are written once, as Unicode text with "\\n" line ends; encode() turns
 them into the bytes of the target platform, so every process test can run against both builds.
 """
+import os
+import shutil
 import subprocess
+import tempfile
 from dataclasses import dataclass
 
 from target import WINDOWS
-from wine import run_under_wine
+from wine import WINE_COMMAND, run_under_wine, without_loader_noise
 
 
 def marker(tool, *args):
@@ -65,3 +68,45 @@ def run(program, args, cwd, environment, stdin, merge, timeout, argv0, streams_i
         cwd=cwd, input=stdin, env=environment, timeout=timeout,
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT if merge else subprocess.PIPE)
     return Run(proc.stdout, proc.stderr or b"", proc.returncode)
+
+
+class Started:
+    """A program of the target platform running in the background, its standard streams in
+    files of a folder made in streams_in (as under Wine), so that a test can wait for what it
+    has written so far; finish() waits for its end and gives its Run."""
+
+    def __init__(self, program, args, cwd, environment, stdin, merge, streams_in):
+        self.merge = merge
+        self.streams = tempfile.mkdtemp(prefix="streams-", dir=streams_in)
+        self.names = {k: os.path.join(self.streams, k) for k in ("in", "out", "err")}
+        with open(self.names["in"], "wb") as f:
+            f.write(stdin)
+        argv = [*WINE_COMMAND, program, *args] if WINDOWS else [program, *args]
+        with open(self.names["in"], "rb") as i, open(self.names["out"], "wb") as o, open(self.names["err"], "wb") as e:
+            self.proc = subprocess.Popen(argv, cwd=cwd, env=environment, stdin=i, stdout=o,
+                                         stderr=subprocess.STDOUT if merge else e)
+
+    def written(self):
+        """What it has written so far, both streams, as text."""
+        found = b""
+        for stream in ("out", "err"):
+            with open(self.names[stream], "rb") as f:
+                found += f.read()
+        return decode(found)
+
+    def ended(self):
+        return self.proc.poll() is not None
+
+    def finish(self, timeout):
+        try:
+            self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise
+        with open(self.names["out"], "rb") as o, open(self.names["err"], "rb") as e:
+            out, err = o.read(), e.read()
+        shutil.rmtree(self.streams, ignore_errors=True)
+        if WINDOWS:
+            out, err = without_loader_noise(out), without_loader_noise(err)
+        return Run(out, err, self.proc.returncode)

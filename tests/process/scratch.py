@@ -20,11 +20,18 @@ class Scratch:
             os.symlink(os.path.abspath(STANDIN), os.path.join(self.tools, tool + EXE))
         self.work = os.path.join(self.dir, "work")
         os.mkdir(self.work)
+        self.undo = []
+
+    def on_close(self, step):
+        """A step to take before the folder is removed (a mount in it to undo), last first."""
+        self.undo.append(step)
 
     def path(self, *parts):
         return os.path.join(self.work, *parts)
 
     def close(self):
+        while self.undo:
+            self.undo.pop()()
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def __enter__(self):
@@ -48,6 +55,14 @@ class Scratch:
         environment.update(env or {})
         return processes.run(program, args, cwd=os.path.join(self.work, where), environment=environment, stdin=stdin, merge=merge,
                              timeout=timeout, argv0=argv0, streams_in=self.dir)
+
+    def start(self, program, *args, stdin=b"\n", env=None, merge=False, where="."):
+        """A built program started in the background as run() runs it (processes.Started)."""
+        environment = self.environment()
+        environment.update(env or {})
+        return processes.Started(os.path.join(os.path.abspath(BIN), program + EXE), args,
+                                 cwd=os.path.join(self.work, where), environment=environment, stdin=stdin,
+                                 merge=merge, streams_in=self.dir)
 
 
 def put(root, files):

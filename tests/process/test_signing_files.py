@@ -12,7 +12,8 @@ from expected import CLOSE, OPEN, missing_key_hint, signing_start, signing_verdi
 from test_quillpush import quillpush_message
 from processes import marker, not_found
 from scratch import put
-from signing_support import PLACEHOLDERS, SigningTest, aligned, java_run, received, zipalign_run
+from signing_support import (PLACEHOLDERS, RealSigningTest, SigningTest, aligned, certificate_digest, java_run,
+                             link_real_tools, received, zipalign_run)
 from target import BIN, EXE, PAUSE, SEP, STANDIN, WINDOWS
 from wine import windows_path
 
@@ -154,6 +155,24 @@ class SigningFiles(SigningTest):
                 entries = [e.rstrip("\\").lower() for e in path.split(";")]
                 self.assertEqual(entries.count(folder.lower()), 1, path)
                 self.assertEqual(entries[-1] == folder.lower(), appended, path)
+
+
+@unittest.skipIf(WINDOWS, "a Windows program looks beside itself, where the user puts the key")
+class TheBuildTreeSigns(RealSigningTest):
+    """make makes the build tree's own key where the programs in its bin/ look, so that
+    quillmark from there signs in a folder that holds nothing but the package."""
+
+    def furnish(self, scratch):
+        link_real_tools(scratch.tools, "zipalign", "java")
+        shutil.copy(self.material.sample, scratch.work)
+
+    def test_quillmark_signs_with_the_build_trees_key(self):
+        keys = os.path.join(os.path.abspath(BIN), "..", "etc", "android-console-suite")
+        run = self.run_program("quillmark", "sample.apk", "signed.apk")
+        self.assertEqual((run.status, run.err), (0, ""), run.out)
+        status, digest, said = self.material.verify(self.scratch.path("signed.apk"))
+        self.assertEqual(status, 0, said + run.out)
+        self.assertEqual(digest, certificate_digest(os.path.join(keys, "testkey.x509.pem")))
 
 
 if __name__ == "__main__":

@@ -1,13 +1,17 @@
-"""Two signings at once in one folder, or onto one output, with slowed stand-in tools: the
-second waits for the first and says so, nothing is lost or mixed, and each verdict is true."""
+"""Two signings at once in one folder, or onto one output, with stand-in tools held at a gate
+for as long as the test needs: the second waits for the first and says so, nothing is lost or
+mixed, and each verdict is true. Every race waits for events (a tool that has come to its gate,
+a line written), never for a time."""
 import os
+import select
+import shutil
 import subprocess
-import threading
 import time
 import unittest
 
 from expected import OPEN, VERDICTS
-from harness import BIN, SEP, WINDOWS
+from gate import PATIENCE, Gate, wait_for
+from harness import BIN, SEP, STANDIN, WINDOWS
 from wine import WINEPREFIX
 from scratch import put
 from signing_support import PLACEHOLDERS, SigningTest, tree_of
@@ -15,10 +19,8 @@ from signing_support import PLACEHOLDERS, SigningTest, tree_of
 WAIT = "等待同一文件夹中的另一个签名结束…\n"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
 V1, V2 = b"package, version 1", b"package, version 2"
-# Each tool of a run takes this long, so that two runs overlap wherever the second starts.
-SLEEP_MS = 100
-# Under Wine a program takes longer to start, and each run costs more.
-ROUNDS = 4 if WINDOWS else 12
+# Rounds of two runs started at once, which either may win. Under Wine each run costs more.
+ROUNDS = 2 if WINDOWS else 4
 
 
 def native(path):
@@ -32,7 +34,7 @@ class Run:
     def __init__(self, where, program, args, said, env=None, merge=False):
         self.where, self.program, self.args, self.said = where, program, [native(a) for a in args], said
         self.merge = merge  # both streams as one
-        self.env = {"STANDIN_SLEEP_MS": str(SLEEP_MS), "STANDIN_ADB_SHOWS_PACKAGE": "1", **(env or {})}
+        self.env = {"STANDIN_ADB_SHOWS_PACKAGE": "1", **(env or {})}
 
 
 def signed(package, ok=True):
@@ -57,37 +59,49 @@ class TwoRunsAtOnceTest(SigningTest):
 
     BEFORE, RUNS, AFTER = {}, [], {}
 
-    def race(self, first, second, start_second):
-        """Runs first, then second once start_second() holds; both results."""
-        results = [None, None]
+    def start_run(self, run, gate=None):
+        env = {**run.env, **(gate.env() if gate else {})}
+        return self.scratch.start(run.program, *run.args, env=env, merge=run.merge, where=run.where)
 
-        def go(i, run):
-            results[i] = self.run_program(run.program, *run.args, env=run.env, where=run.where, timeout=120)
-
-        threads = [threading.Thread(target=go, args=(i, run)) for i, run in enumerate((first, second))]
-        threads[0].start()
-        deadline = time.monotonic() + 60
-        while not start_second() and time.monotonic() < deadline and threads[0].is_alive():
-            time.sleep(0.002)
-        threads[1].start()
-        for thread in threads:
-            thread.join()
-        return results
+    def race(self, point):
+        """Both runs, the second started at a point of the first: "together" (both at once,
+        neither held), at the first's n-th tool (held there until the second says it waits), or
+        "after" the first has ended. Both results, or None where the first ended before its
+        n-th tool."""
+        first_run, second_run = self.RUNS
+        gate = Gate(self.scratch.dir)
+        if point == "together":
+            gate.release()
+        first = self.start_run(first_run, gate)
+        try:
+            if point == "after":
+                gate.release()
+                wait_for(first.ended, "the end of the first run")
+            elif point != "together":
+                for passed in range(point + 1):
+                    wait_for(lambda: gate.waiting() or first.ended(), "the first run's next tool")
+                    if first.ended():
+                        first.finish(PATIENCE)
+                        return None
+                    if passed < point:
+                        gate.release(gate.waiting())
+            second = self.start_run(second_run)
+            if point not in ("together", "after"):
+                wait_for(lambda: WAIT in second.written() or second.ended(), "the second run's wait line")
+        finally:
+            gate.release()
+        return [started.finish(PATIENCE) for started in (first, second)]
 
     def test_nothing_is_lost_or_mixed(self):
         runs = self.RUNS
         if not runs:
             self.skipTest("the base of the races")
-        for round in range(ROUNDS + 1):
-            with self.subTest(round=round), self.fresh_scratch(files=self.BEFORE):
-                if round == 0:
-                    # Once the first has made its scratch it holds the folder: the second waits.
-                    align = self.scratch.path(runs[0].where, "align")
-                    results = self.race(*runs, lambda: os.path.isdir(align))
-                else:
-                    # The second starts at any point of the first, from before it to its end.
-                    start = time.monotonic() + (round - 1) * 5 * SLEEP_MS / 1000 / ROUNDS
-                    results = self.race(*runs, lambda: time.monotonic() >= start)
+        points = ["together"] * ROUNDS + list(range(4)) + ["after"]
+        for round, point in enumerate(points):
+            with self.subTest(round=round, point=point), self.fresh_scratch(files=self.BEFORE):
+                results = self.race(point)
+                if results is None:
+                    continue  # the first has fewer tools
                 for run, result in zip(runs, results):
                     shown = result.out + result.err
                     self.assertEqual(result.status, 0, shown)
@@ -95,7 +109,10 @@ class TwoRunsAtOnceTest(SigningTest):
                     self.assertIn(result.err, ("", WAIT))
                 waited = [result.err == WAIT for result in results]
                 self.assertNotEqual(waited, [True, True])
-                if round == 0:
+                if point == "after":
+                    self.assertEqual(waited, [False, False])
+                elif point != "together":
+                    # The first holds the folder at each of its tools: the second waits.
                     self.assertEqual(waited, [False, True])
                 # No lock file, no copy set aside, nothing of the other run.
                 self.assertEqual(self.after(), self.AFTER)
@@ -134,50 +151,71 @@ class QuillpushToTwoDevices(TwoRunsAtOnceTest):
     AFTER = {**tree_of({"v1/app.apk": V1, "v2/app.apk": V2}), "Dist/": None}
 
 
-class Started:
-    """A run of a staged race, on a thread of its own: its result once it has ended."""
-
-    def __init__(self, test, run, timeout):
-        self.run, self.result, self.error = run, None, None
-
-        def go():
-            try:
-                self.result = test.run_program(run.program, *run.args, env=run.env, where=run.where, timeout=timeout,
-                                               merge=run.merge)
-            except Exception as e:  # a run that never ends: a circle of waits
-                self.error = e
-
-        self.thread = threading.Thread(target=go)
-        self.thread.start()
-
-
 class StagedRaceTest(SigningTest):
-    """Three runs or more, each started once the test's condition for it holds; every run must
+    """Three runs or more, each started once the test's condition for it holds, each held at
+    its tools' gate until the test lets it go (or until all have been started); every run must
     end (a circle of waits would keep two of them waiting for ever), with a true verdict."""
 
     ROUNDS = 2 if WINDOWS else 4
-    SLOW = {"STANDIN_SLEEP_MS": "400"}
 
-    def stage(self, *steps, timeout=40):
-        """steps: (run, start condition or seconds to wait before it). Returns the ended runs."""
-        started = []
-        for run, when in steps:
-            deadline = time.monotonic() + (when if isinstance(when, (int, float)) else 30)
-            while time.monotonic() < deadline and (isinstance(when, (int, float)) or not when()):
-                time.sleep(0.002)
-            if run:
-                started.append(Started(self, run, timeout))
-        for s in started:
-            s.thread.join()
-        for s in started:
-            self.assertIsNone(s.error, f"{s.run.program} {s.run.args} in {s.run.where} never ended")
-            shown = s.result.out + "\n-- error stream:\n" + s.result.err
-            self.assertEqual(s.result.status, 0, shown)
-            self.assertIn(s.run.said, s.result.out, shown)
-        return [s.result for s in started]
+    def stage(self, *steps, timeout=120):
+        """steps: (run or None, condition to wait for before it, or None). The conditions may
+        name the runs started so far by their number (holds, waits, release, ended). Once all
+        steps are done every gate opens. Returns the ended runs' results."""
+        self.started, self.gates = [], []
+        try:
+            for run, when in steps:
+                if isinstance(when, (int, float)) and when:
+                    raise AssertionError("a stage waits for an event, not for a time")
+                if when:
+                    wait_for(when, f"step {len(self.started)}: {getattr(when, '__doc__', None) or when}")
+                if run:
+                    gate = Gate(self.scratch.dir)
+                    env = {**run.env, **gate.env()}
+                    self.gates.append(gate)
+                    self.started.append((run, self.scratch.start(run.program, *run.args, env=env, merge=run.merge,
+                                                                 where=run.where)))
+        finally:
+            for gate in self.gates:
+                gate.release()
+        results = []
+        for run, started in self.started:
+            try:
+                result = started.finish(timeout)
+            except subprocess.TimeoutExpired:
+                self.fail(f"{run.program} {run.args} in {run.where} never ended")
+            shown = result.out + "\n-- error stream:\n" + result.err
+            self.assertEqual(result.status, 0, shown)
+            self.assertIn(run.said, result.out, shown)
+            results.append(result)
+        return results
+
+    def holds(self, n):
+        """Run n is at its first tool, and so holds its folders."""
+        return lambda: self.gates[n].has_come("zipalign")
+
+    def waits(self, n):
+        """Run n has said that it waits; a run that went on to a tool, or ended, without saying
+        so never will."""
+        def said():
+            gone_on = self.gates[n].waiting() or self.started[n][1].ended()
+            if WAIT in self.started[n][1].written():
+                return True
+            if gone_on:
+                raise AssertionError(f"run {n} went on without waiting: {self.started[n][1].written()!r}")
+            return False
+        return said
+
+    def release(self, n):
+        """Lets run n go on."""
+        return lambda: self.gates[n].release() or True
+
+    def ended(self, n):
+        """Run n has ended."""
+        return lambda: self.started[n][1].ended()
 
     def slow(self, where, args, package="app.apk"):
-        return Run(where, "quillmark", args, signed(package), self.SLOW)
+        return Run(where, "quillmark", args, signed(package))
 
     def is_folder(self, *parts):
         return lambda: os.path.isdir(self.scratch.path(*parts))
@@ -197,15 +235,16 @@ class ALateLock(StagedRaceTest):
         # it wants x as well: the first of them to have x must not wait for "a" while holding it.
         for round in range(self.ROUNDS):
             with self.subTest(round=round), self.fresh_scratch(files={"x/app.apk": V1, **beside("x")}):
-                # A run that holds "a" the longest, so that the second run finds it busy once it
-                # has x: it waits a second time, and says so once.
-                slowest = Run("a", "quillmark", ["app.apk", "d.apk"], signed("app.apk"), {"STANDIN_SLEEP_MS": "1500"})
+                # A run that holds "a" until the first has let x go, so that the second run finds
+                # it busy once it has x: it waits a second time, and says so once.
                 results = self.stage(
-                    (self.slow("x", ["app.apk", "c.apk"]), 0),
-                    (self.slow("x", ["app.apk", "../a/o.apk"]), self.is_folder("x", "align")),
-                    (None, 0.3),
-                    (slowest, self.make_a),
-                    (self.slow("a", ["app.apk", "../x/b.apk"]), self.is_folder("a", "align")),
+                    (self.slow("x", ["app.apk", "c.apk"]), None),
+                    (self.slow("x", ["app.apk", "../a/o.apk"]), self.holds(0)),
+                    (self.slow("a", ["app.apk", "d.apk"]), lambda: self.waits(1)() and self.make_a()),
+                    (self.slow("a", ["app.apk", "../x/b.apk"]), self.holds(2)),
+                    (None, self.waits(3)),
+                    (None, self.release(0)),
+                    (None, self.ended(0)),
                 )
                 self.assertEqual([r.err for r in results], ["", WAIT, "", WAIT])
                 self.assertEqual(self.folder_after("x"), {"app.apk": V1, "Dist/": None,
@@ -225,8 +264,10 @@ class ALateLock(StagedRaceTest):
         for round in range(self.ROUNDS):
             with self.subTest(round=round), self.fresh_scratch(files={"x/app.apk": V1, **beside("x")}):
                 results = self.stage(
-                    (self.slow("x", ["app.apk", "../a/o.apk"]), 0),
-                    (self.slow("a", ["../x/app.apk", "p.apk"], "../x/app.apk"), self.a_made_and_furnished),
+                    (self.slow("x", ["app.apk", "../a/o.apk"]), None),
+                    (self.slow("a", ["../x/app.apk", "p.apk"], "../x/app.apk"),
+                     lambda: self.holds(0)() and self.a_made_and_furnished()),
+                    (None, self.waits(1)),
                 )
                 self.assertEqual([r.err for r in results], ["", WAIT])
                 self.assertEqual(self.folder_after("a"), {"Dist/": None, **self.signed_into(V1, "o.apk", "p.apk")})
@@ -244,27 +285,25 @@ class TwoBusyFolders(StagedRaceTest):
             with self.subTest(round=round), self.fresh_scratch(files={"x/app.apk": V1, "y/app.apk": V2,
                                                                       **beside("x", "y")}):
                 results = self.stage(
-                    (self.slow("x", ["app.apk", "c.apk"]), 0),
-                    (self.slow("y", ["app.apk", "c.apk"]), 0),
-                    (self.slow("x", ["app.apk", "../y/o.apk"]), self.both_hold),
+                    (self.slow("x", ["app.apk", "c.apk"]), None),
+                    (self.slow("y", ["app.apk", "c.apk"]), None),
+                    (self.slow("x", ["app.apk", "../y/o.apk"]), lambda: self.holds(0)() and self.holds(1)()),
+                    (None, self.waits(2)),
                 )
                 self.assertEqual([r.err for r in results], ["", "", WAIT])
                 self.assertEqual(self.folder_after("y"), {"app.apk": V2, "Dist/": None,
                                                           **self.signed_into(V2, "c.apk"),
                                                           **self.signed_into(V1, "o.apk")})
 
-    def both_hold(self):
-        return self.is_folder("x", "align")() and self.is_folder("y", "align")()
-
 
 class TheWaitLineInItsPlace(StagedRaceTest):
     def test_after_what_the_run_wrote_before(self):
         # On one stream the wait line comes after quillpush's first line, which is open then.
-        first = Run(".", "quillpush", ["DEV01", "app.apk"], installed("DEV01", V1), self.SLOW)
+        first = Run(".", "quillpush", ["DEV01", "app.apk"], installed("DEV01", V1))
         second = Run(".", "quillpush", ["DEV02", "app.apk"], installed("DEV02", V1), merge=True)
         for round in range(self.ROUNDS):
             with self.subTest(round=round), self.fresh_scratch(files={"app.apk": V1}):
-                _, merged = self.stage((first, 0), (second, self.is_folder("align")))
+                _, merged = self.stage((first, None), (second, self.holds(0)), (None, self.waits(1)))
                 self.assertTrue(merged.out.startswith(f'{OPEN}\n开始签名并安装"app.apk"到指定设备"DEV02"。{WAIT}'),
                                 merged.out)
 
@@ -278,9 +317,10 @@ class OppositeRoles(StagedRaceTest):
                                                                       **beside("a", "x")}):
                 self.second_name()
                 results = self.stage(
-                    (self.slow("a", ["app.apk", "c.apk"]), 0),
-                    (self.slow("a", ["app.apk", "../x/o.apk"]), self.is_folder("a", "align")),
-                    (self.slow("x", ["app.apk", into_a + "/p.apk"]), 0.2),
+                    (self.slow("a", ["app.apk", "c.apk"]), None),
+                    (self.slow("a", ["app.apk", "../x/o.apk"]), self.holds(0)),
+                    (self.slow("x", ["app.apk", into_a + "/p.apk"]), self.waits(1)),
+                    (None, self.waits(2)),
                 )
                 self.assertEqual([r.err for r in results], ["", WAIT, WAIT])
                 self.assertEqual(self.folder_after("a"), {"app.apk": V1, "Dist/": None,
@@ -309,8 +349,10 @@ class OppositeRolesUnderTwoNames(OppositeRoles):
     def second_name(self):
         second = self.scratch.path("zz")
         os.mkdir(second)
-        subprocess.run(["mount", "--bind", self.scratch.path("a"), second], check=True)
-        self.addCleanup(subprocess.run, ["umount", second], check=False)
+        mounted = subprocess.run(["mount", "--bind", self.scratch.path("a"), second], capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.skipTest(f"no bind mount here: {mounted.stderr.strip()}")
+        self.scratch.on_close(lambda: subprocess.run(["umount", second], check=False))
 
     def test_one_name(self):
         self.skipTest("OppositeRoles' own")
@@ -355,24 +397,45 @@ class EveryFolderLocked(SigningTest):
                 os.setuid(user)
             for name in deep:
                 os.chdir(name)
-        argv = [os.path.join(os.path.abspath(BIN), "quillmark"), *args]
+        argv = [getattr(self, "program", os.path.join(os.path.abspath(BIN), "quillmark")), *args]
         return subprocess.Popen(argv, cwd=self.scratch.work, preexec_fn=enter, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 env={**self.scratch.environment(), **env})
 
     def two_runs(self, deep=(), user=None, env=None, started=None):
-        """Two runs in one folder, the second once the first has made its scratch there."""
+        """Two runs in one folder, the second once the first holds it (at its first tool, held
+        there until the second has said that it waits, where started() then holds too)."""
         env = env or {}
-        first = self.launch(["app.apk", "one.apk"], {"STANDIN_SLEEP_MS": "300", **env}, deep, user)
-        deadline = time.monotonic() + 30
-        while not started() and time.monotonic() < deadline and first.poll() is None:
-            time.sleep(0.002)
-        second = self.launch(["app.apk", "two.apk"], env, deep, user)
+        gate = Gate(self.scratch.dir)
+        try:
+            first = self.launch(["app.apk", "one.apk"], {**gate.env(), **env}, deep, user)
+            wait_for(lambda: gate.has_come("zipalign") or first.poll() is not None, "the first run's zipalign")
+            self.assertTrue(started is None or started(), "the first run holds the folder without its scratch")
+            second = self.launch(["app.apk", "two.apk"], env, deep, user)
+            # Its key for the pause at once: a run that does not wait ends, and so does its line.
+            second.stdin.write(b"\n")
+            second.stdin.close()
+            second.stdin = None
+            said = self.line_of(second.stderr)
+        finally:
+            gate.release()
         results = []
-        for proc in (first, second):
-            out, err = proc.communicate(b"\n", timeout=60)
-            results.append((proc.returncode, out.decode(), err.decode()))
+        for proc, err in ((first, b""), (second, said)):
+            out, rest = proc.communicate(b"\n" if proc.stdin else None, timeout=PATIENCE)
+            results.append((proc.returncode, out.decode(), (err + rest).decode()))
         return results
+
+    def line_of(self, stream):
+        """The first line on a stream, read as it comes (the end of the stream ends it too)."""
+        line = b""
+        deadline = time.monotonic() + PATIENCE
+        while not line.endswith(b"\n") and time.monotonic() < deadline:
+            if select.select([stream], [], [], 1)[0]:
+                byte = os.read(stream.fileno(), 1)
+                if not byte:
+                    break
+                line += byte
+        return line
 
     def test_a_current_folder_beyond_path_max(self):
         deep = ["d" * 200] * 22
@@ -413,6 +476,7 @@ class EveryFolderLocked(SigningTest):
         if user is not None:
             for folder in (self.scratch.dir, self.scratch.work, self.scratch.tools):
                 os.chmod(folder, 0o755)
+            self.copies_for(user)
             for here, dirs, files in os.walk(self.scratch.path("w")):
                 for entry in [here] + [os.path.join(here, f) for f in files]:
                     os.chown(entry, user, user)
@@ -420,6 +484,25 @@ class EveryFolderLocked(SigningTest):
         os.chmod(self.scratch.path("w"), 0o333)
         self.addCleanup(os.chmod, self.scratch.path("w"), 0o755)
         return user, runtime
+
+    def copies_for(self, user):
+        """The program and the stand-ins as copies in the scratch folder: the account may not pass
+        the folders of the build tree (a clone under /root, or in a folder of mode 0700)."""
+        self.program = os.path.join(self.scratch.dir, "quillmark")
+        shutil.copy(os.path.join(BIN, "quillmark"), self.program)
+        for tool in os.listdir(self.scratch.tools):
+            os.remove(os.path.join(self.scratch.tools, tool))
+            shutil.copy(STANDIN, os.path.join(self.scratch.tools, tool))
+
+        def as_user():
+            os.setgroups([])
+            os.setgid(user)
+            os.setuid(user)
+        try:
+            subprocess.run([self.program, "--version"], preexec_fn=as_user, capture_output=True, timeout=60)
+        except PermissionError:
+            self.skipTest(f"user {user} cannot reach {self.scratch.dir} (a folder above it is closed to "
+                          "other accounts; TMPDIR names another)")
 
     def where(self, name):
         return os.path.join(self.scratch.work, "w", name)

@@ -373,7 +373,7 @@ class RealToolsKeepWhatTheUserHad(RealSigningTest):
                         why = mount(where, "-t", "tmpfs", "-o", "size=1m", "tmpfs")
                         if why:
                             self.skipTest(f"cannot mount a small tmpfs here: {why}")
-                        self.addCleanup(unmount, where)
+                        self.scratch.on_close(lambda: unmount(where))
                     put(where, before)
                     out, err, status = way(os.path.join(folder, "out.apk") if folder != "." else "out.apk")
                     self.assertEqual(status, 0, out + err)

@@ -12,6 +12,7 @@ import time
 import unittest
 
 from expected import OPEN, POSIX_PAUSE, VERDICTS, signing_start
+from gate import Gate, wait_for
 from harness import BIN, PAUSE, WINDOWS, put
 from processes import encode
 from signing_support import SigningTest, signing, transcript, tree
@@ -25,6 +26,8 @@ IGNORED_AT_START = signal.SIGHUP
 PACKAGE = b"package of this build"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
 SIGNED = {"out.apk": PACKAGE, "out.apk.idsig": b"v4"}
+# An environment whose tools are held at a gate until the signal has been sent (during()).
+HELD = {"STANDIN_GATE": "held"}
 
 
 def children(pid):
@@ -57,6 +60,10 @@ class Signals(SigningTest):
         """quillmark in a session of its own, with an earlier output; its key for the closing
         pause comes with finish()."""
         put(self.scratch.work, {"demo.apk": PACKAGE, **EARLIER})
+        self.gate = None
+        if (env or {}).get("STANDIN_GATE") == HELD["STANDIN_GATE"]:
+            self.gate = Gate(self.scratch.dir)
+            env = {**env, **self.gate.env()}
         self.proc = subprocess.Popen([os.path.join(os.path.abspath(BIN), program[0]), *program[1:]],
                                      cwd=self.scratch.work, env={**self.scratch.environment(), **(env or {})},
                                      stdin=subprocess.PIPE, stdout=stdout, stderr=subprocess.PIPE,
@@ -96,10 +103,19 @@ class Signals(SigningTest):
             time.sleep(0.001)
 
     def during(self, tool):
-        """While the tool runs, to the process group, as a terminal signals its foreground job."""
+        """While the tool runs, to the process group, as a terminal signals its foreground job:
+        the tools are held at their gate (HELD), the ones before it let through, and it once the
+        signal is sent (a tool that lives on then ends as it would)."""
+        def come():
+            if self.gate.waiting() not in (None, tool):
+                self.gate.release(self.gate.waiting())
+            return self.gate.has_come(tool) or self.proc.poll() is not None
+
         def send(number):
-            self.wait_for(lambda: tool in children(self.proc.pid).values(), f"{tool} never ran")
+            wait_for(come, f"{tool} never ran")
+            self.assertIn(tool, children(self.proc.pid).values())
             os.killpg(self.proc.pid, number)
+            self.gate.release()
         return send
 
     def once_blocked_after(self, tool):
@@ -150,15 +166,14 @@ class Signals(SigningTest):
                     self.assertEqual(sorted(k for k in files if ".previous" in k), [], shown)
 
     def points(self):
-        slow = {"STANDIN_SLEEP_MS": "300"}
         return [
             # name, environment, sends the signal, whether a tool runs then, signed after
             # SIGINT (None: it ends the program there), signed after a signal that ends it
-            ("during zipalign", slow, self.during("zipalign"), True, False, False),
-            ("between the lines", {**slow, "STANDIN_FILLS_STDOUT": "zipalign"}, self.once_blocked_after("zipalign"),
+            ("during zipalign", HELD, self.during("zipalign"), True, False, False),
+            ("between the lines", {"STANDIN_FILLS_STDOUT": "zipalign"}, self.once_blocked_after("zipalign"),
              False, True, False),
-            ("during java", slow, self.during("java"), True, False, False),
-            ("after java", {**slow, "STANDIN_FILLS_STDOUT": "java"}, self.once_blocked_after("java"), False, True, True),
+            ("during java", HELD, self.during("java"), True, False, False),
+            ("after java", {"STANDIN_FILLS_STDOUT": "java"}, self.once_blocked_after("java"), False, True, True),
             ("at the pause", {}, self.at_the_pause, False, None, True),
         ]
 
@@ -201,7 +216,7 @@ class Signals(SigningTest):
         own = {"Dist/Signed.apk": b"left by a run that did not end", "Dist/Signed.apk.idsig": b"its v4 signature"}
         for tool in ("zipalign", "java"):
             with self.subTest(tool), self.fresh_scratch(files=own):
-                self.start({"STANDIN_SLEEP_MS": "300"}, program=("quillpush", "demo.apk"))
+                self.start(HELD, program=("quillpush", "demo.apk"))
                 self.during(tool)(signal.SIGTERM)
                 out, err = self.finish()
                 self.assertEqual(self.proc.returncode, -signal.SIGTERM, out + err)
@@ -236,11 +251,13 @@ class Signals(SigningTest):
 
     def test_the_tools_inherit_no_lock(self):
         # A tool that lives on (adb starts a server) would hold the folder for every later run.
-        self.start({"STANDIN_SLEEP_MS": "300"})
-        self.wait_for(lambda: "java" in children(self.proc.pid).values(), "java never ran")
+        self.start(HELD)
+        self.gate.release("zipalign")
+        wait_for(lambda: self.gate.has_come("java"), "java never ran")
         java = next(pid for pid, name in children(self.proc.pid).items() if name == "java")
         opened = [os.readlink(f"/proc/{java}/fd/{fd}") for fd in os.listdir(f"/proc/{java}/fd")]
         self.assertNotIn(os.path.realpath(self.scratch.work), opened)
+        self.gate.release()
         self.finish()
         self.assertEqual(self.proc.returncode, 0)
 

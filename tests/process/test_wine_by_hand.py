@@ -59,6 +59,7 @@ class WineByHand(ProcessTest):
                 subprocess.run([WINESERVER, "-w"], env={**env, "WINEPREFIX": prefix}, capture_output=True, timeout=60)
 
         self.assertFalse(os.path.exists(env["WINEPREFIX"]), "the user's own prefix was used")
+        self.assertEqual(os.listdir(home), [], "Wine wrote into the user's HOME")
         with open(os.path.join(prefix, "system.reg"), encoding="utf-8", errors="replace") as f:
             self.assertIn('"ACP"="936"', f.read())
 

@@ -14,6 +14,11 @@ WINE = os.environ.get("SUITE_WINE") or shutil.which("wine") or "wine"
 # With randomization off (setarch -R, inherited by every process Wine starts) it never does.
 WINE_COMMAND = (["setarch", "-R"] if shutil.which("setarch") else []) + [WINE]
 WINEPREFIX = os.environ.get("SUITE_WINEPREFIX", os.path.join(HERE, "../../build-windows/wineprefix"))
+# Wine writes menu entries and file associations into HOME and the XDG folders: those of the
+# build tree beside the prefix, so that the user's own stay as they were.
+WINE_HOME = os.path.join(os.path.dirname(os.path.abspath(WINEPREFIX)), "wine-home")
+XDG_FOLDERS = {"XDG_CONFIG_HOME": ".config", "XDG_DATA_HOME": ".local/share", "XDG_CACHE_HOME": ".cache",
+               "XDG_STATE_HOME": ".local/state"}
 
 # Under load, the Unix side of a Wine process now and then trips a glibc assertion as it exits,
 # after the Windows program's own output; the line is the loader's, never a program's.
@@ -34,7 +39,8 @@ def wine_environment(path=""):
     WINEPATH first; its ANSI code page follows the locale (zh_CN.UTF-8 gives 936)."""
     environment = {
         "PATH": "/usr/local/bin:/usr/bin:/bin",
-        "HOME": os.environ.get("HOME", "/tmp"),
+        "HOME": WINE_HOME,
+        **{name: os.path.join(WINE_HOME, folder) for name, folder in XDG_FOLDERS.items()},
         "WINEPREFIX": os.path.abspath(WINEPREFIX),
         "WINEDEBUG": "-all",
         "LANG": "zh_CN.UTF-8",
@@ -43,6 +49,7 @@ def wine_environment(path=""):
     }
     if os.environ.get("USER"):
         environment["USER"] = os.environ["USER"]
+    os.makedirs(WINE_HOME, exist_ok=True)
     return environment
 
 

@@ -4,12 +4,13 @@ import gzip
 import os
 import re
 import shutil
-import stat
 import subprocess
+import tarfile
 import tempfile
 import unittest
 
-from release import DEB, DIST, PACKAGE, PROGRAMS, SYNOPSES, VERSION, WINDOWS, ZIP, ReleaseTest, release_date, require
+from release import (DEB, DIST, PACKAGE, PROGRAMS, SYNOPSES, VERSION, WINDOWS, ZIP, ReleaseTest, ThrowawayRoot,
+                     release_date, released, require)
 
 from expected import USAGES  # noqa: E402  (after release, which puts tests/process on the path)
 from processes import marker  # noqa: E402
@@ -183,39 +184,39 @@ class ManPages(UnpackedPackage):
                 self.assertEqual(see_also, ["adb", "apksigner", "zipalign"] + [p for p in sorted(SYNOPSES) if p != program])
 
 
-def dpkg(*args):
-    return subprocess.run(["dpkg", *args], capture_output=True, text=True, timeout=240,
-                          env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
-
-
-@unittest.skipUnless(os.geteuid() == 0, "installing the package into this machine needs root")
+@unittest.skipUnless(os.geteuid() == 0, "installing the package with dpkg needs root")
 class InstalledOnThisMachine(PackageTest):
-    """The package installed with dpkg into this machine, whose tools (the package's
-    dependencies) the tests use already: the key made at install, readable by everyone; a
-    sample signed from an empty folder with the real tools; the key kept by a second install
-    and by a remove, and gone after the purge."""
+    """The package installed with dpkg as onto this machine, whose tools (the package's
+    dependencies) the tests use already, but into a throw-away root over it, so that this
+    machine's dpkg database and /etc stay as they are: the key made at install, readable by
+    everyone; a sample signed from an empty folder with the real tools; the key kept by a
+    second install and by a remove, and gone after the purge."""
 
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        if dpkg("--status", PACKAGE).returncode == 0:
-            raise unittest.SkipTest(f"{PACKAGE} is installed on this machine; the test purges what it installs "
-                                    f"(dpkg --purge {PACKAGE} first)")
-        for path in (KEYS, "/usr/bin/quillmark", f"/{KEY_SCRIPT}"):
-            if os.path.lexists(path):
-                raise unittest.SkipTest(f"{path} is there already (make install PREFIX=/usr?), and the purge "
-                                        "would remove it")
+    def setUp(self):
+        self.root = ThrowawayRoot()
+        self.addCleanup(self.root.close)
+        why = self.root.refusal()
+        if why:
+            self.skipTest(why)
+
+    def dpkg(self, *args):
+        return self.root.run(["dpkg", *args], text=True, env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
 
     def test_signs_out_of_the_box_and_the_purge_removes_the_key(self):
-        self.addCleanup(dpkg, "--purge", PACKAGE)
-        run = dpkg("--install", DEB)
+        # As on a machine without the suite: the package, and a key made by hand, gone first.
+        run = self.root.run(["sh", "-c", f"dpkg --purge {PACKAGE} >/dev/null 2>&1; rm -rf {KEYS}"])
+        self.assertEqual(run.returncode, 0, run.stderr)
+        run = self.dpkg("--install", DEB)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         key, cert = os.path.join(KEYS, "testkey.pk8"), os.path.join(KEYS, "testkey.x509.pem")
-        for path in (key, cert):
-            self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o644, path)
-        with open(key, "rb") as f:
-            made = f.read()
-        digest = certificate_digest(cert)
+        modes = self.root.run(["stat", "-c", "%a", key, cert], text=True)
+        self.assertEqual(modes.stdout.split(), ["644", "644"], modes.stderr)
+        made = self.root.read(key)
+        shown = tempfile.mkdtemp(prefix="cert-")
+        self.addCleanup(shutil.rmtree, shown, True)
+        with open(os.path.join(shown, "cert.pem"), "wb") as f:
+            f.write(self.root.read(cert))
+        digest = certificate_digest(os.path.join(shown, "cert.pem"))
 
         sample = tempfile.mkdtemp(prefix="sample-")
         empty = tempfile.mkdtemp(prefix="empty-")
@@ -224,9 +225,8 @@ class InstalledOnThisMachine(PackageTest):
         package = os.path.join(sample, "sample.apk")
         subprocess.run([os.path.join(REPO, "scripts", "make-sample-apk.sh"), package], check=True,
                        capture_output=True, timeout=60)
-        run = subprocess.run(["/usr/bin/quillmark", package, "signed.apk"], cwd=empty, input=b"\n",
-                             env={"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "HOME": empty},
-                             capture_output=True, timeout=120)
+        run = self.root.run(["/usr/bin/quillmark", package, "signed.apk"], cwd=empty, input=b"\n",
+                            env={"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "HOME": empty}, timeout=120)
         self.assertEqual((run.returncode, run.stderr.decode()), (0, ""), run.stdout.decode())
         self.assertIn(f"{package} --签名成功! ", run.stdout.decode())
         verdict = subprocess.run(["apksigner", "verify", "--print-certs", os.path.join(empty, "signed.apk")],
@@ -234,21 +234,31 @@ class InstalledOnThisMachine(PackageTest):
         self.assertEqual(verdict.returncode, 0, verdict.stdout + verdict.stderr)
         self.assertIn(f"Signer #1 certificate SHA-256 digest: {digest}\n", verdict.stdout)
 
-        run = dpkg("--install", DEB)
+        run = self.dpkg("--install", DEB)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        with open(key, "rb") as f:
-            self.assertEqual(f.read(), made, "a second install replaced the key")
+        self.assertEqual(self.root.read(key), made, "a second install replaced the key")
 
         # A remove keeps the machine's key for the next install; only the purge takes it.
-        run = dpkg("--remove", PACKAGE)
+        run = self.dpkg("--remove", PACKAGE)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        self.assertFalse(os.path.lexists("/usr/bin/quillmark"))
-        with open(key, "rb") as f:
-            self.assertEqual(f.read(), made, "the remove took the key")
-        run = dpkg("--purge", PACKAGE)
+        self.assertFalse(self.root.exists("/usr/bin/quillmark"))
+        self.assertEqual(self.root.read(key), made, "the remove took the key")
+        run = self.dpkg("--purge", PACKAGE)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        self.assertFalse(os.path.lexists(KEYS), "the key outlived the purge")
-        self.assertFalse(os.path.lexists("/usr/bin/quillmark"))
+        self.assertFalse(self.root.exists(KEYS), "the key outlived the purge")
+        self.assertFalse(self.root.exists("/usr/bin/quillmark"))
+
+    def test_this_machine_is_as_it_was(self):
+        def package_status(runner):
+            return runner(["dpkg-query", "-W", "-f", "${db:Status-Status}", PACKAGE], text=True).stdout
+
+        here = lambda argv, **options: subprocess.run(argv, capture_output=True, timeout=60, **options)
+        before = package_status(here), os.path.lexists(KEYS)
+        run = self.dpkg("--install", DEB)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(package_status(self.root.run), "installed")
+        self.assertEqual((package_status(here), os.path.lexists(KEYS)), before,
+                         f"the install changed this machine's dpkg database or {KEYS}")
 
 
 class Lintian(PackageTest):
@@ -269,6 +279,17 @@ class Readme(ReleaseTest):
             readme = f.read()
         self.assertIn(f"sudo apt install ./dist/{os.path.basename(DEB)}\n", readme)
         self.assertIn(f"unzip `{os.path.basename(ZIP)}`", readme)
+
+
+class FileTimes(PackageTest):
+    def test_every_file_has_the_time_of_the_newest_changelog_entry(self):
+        # The tree's own date, with git or without, unless make dist was given another.
+        wanted = int(os.environ.get("SOURCE_DATE_EPOCH") or released().timestamp())
+        with subprocess.Popen(["dpkg-deb", "--fsys-tarfile", DEB], stdout=subprocess.PIPE) as proc:
+            with tarfile.open(fileobj=proc.stdout, mode="r|") as archive:
+                times = {member.name: member.mtime for member in archive}
+        self.assertTrue(times)
+        self.assertEqual({name: t for name, t in times.items() if t != wanted}, {})
 
 
 class Checksums(PackageTest):

@@ -148,6 +148,16 @@ class Install(InstallTest):
                 self.assertNotEqual(again.returncode, 0)
                 self.assertIn("has no record of a make install", again.stderr)
 
+    def test_a_prefix_is_one_place_with_or_without_a_trailing_slash(self):
+        # make install PREFIX=/x/ and make uninstall PREFIX=/x (and the other way round) meet.
+        for installed, uninstalled in [("/opt/suite/", "/opt/suite/"), ("/opt/suite/", "/opt/suite"),
+                                       ("/opt/suite", "/opt/suite//")]:
+            with self.subTest(install=installed, uninstall=uninstalled):
+                destdir = self.install(installed)
+                run = self.uninstall(uninstalled, destdir)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                self.assertEqual(entries(destdir), {})
+
     def test_uninstall_removes_the_folders_the_install_made(self):
         destdir = self.destdir()
         self.install("/opt/suite", destdir)
@@ -226,6 +236,44 @@ class Install(InstallTest):
         run = self.uninstall(prefix, "", "PURGE=1")
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertEqual(entries(top), {})
+
+
+class ReadmeLines(InstallTest):
+    """The README's make install and make uninstall lines, as written."""
+
+    def lines(self):
+        with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        return re.findall(r"^ *((?:sudo )?make (?:install|uninstall)\b[^#\n]*?) *(?:#.*)?$", readme, re.M)
+
+    def test_each_uninstall_line_names_the_prefix_of_an_install_line_above_it(self):
+        def prefix(line):
+            found = re.search(r"PREFIX=(\S+)", line)
+            return found.group(1) if found else "/usr/local"
+        installed = set()
+        lines = self.lines()
+        self.assertTrue(any(" uninstall" in line for line in lines), lines)
+        for line in lines:
+            if " install" in line:
+                installed.add(prefix(line))
+            else:
+                self.assertIn(prefix(line), installed, f"{line!r}: no make install above it went there")
+
+    def test_the_lines_for_home_leave_home_as_it_was(self):
+        home = tempfile.mkdtemp(prefix="home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        mine = [line for line in self.lines() if '"$HOME/.local"' in line]
+        self.assertEqual([line.split()[1] for line in mine], ["install", "uninstall", "uninstall"], mine)
+        for line in mine[:1] + mine[2:]:
+            # As written, with this build tree, which is made already.
+            script = line.replace("make ", f'make --no-print-directory -C "$0" BUILD="$1" -o build ', 1)
+            run = subprocess.run(["bash", "-c", script, REPO, BUILD], capture_output=True, text=True, timeout=120,
+                                 env={**{k: v for k, v in os.environ.items() if k not in ("DESTDIR", "PREFIX")},
+                                      "HOME": home})
+            self.assertEqual(run.returncode, 0, line + "\n" + run.stdout + run.stderr)
+            if " install" in line:
+                self.assertTrue(os.access(os.path.join(home, ".local", "bin", "quillmark"), os.X_OK))
+        self.assertEqual(entries(home), {})
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """Build and install values are data: an apksigner.jar path, a PREFIX or a DESTDIR holding
 the shell's and CMake's own characters gives exactly that path, and runs nothing; and the
-install under /usr makes the key where the programs installed there look for it."""
+install under /usr (in a throw-away root) makes the key where the programs installed there
+look for it."""
 import os
 import re
 import shutil
@@ -8,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from release import ReleaseTest
+from release import ReleaseTest, ThrowawayRoot
 
 from processes import marker  # noqa: E402  (after release, which puts tests/process on the path)
 from scratch import Scratch  # noqa: E402
@@ -67,30 +68,26 @@ class InstallPlaces(InstallTest):
         self.assertEqual([r for r in ran if os.path.exists(r)], [], "a value ran as a command")
 
 
-@unittest.skipUnless(os.geteuid() == 0, "installing under /usr, in a mount namespace of its own, needs root")
 class InstalledUnderUsr(InstallTest):
-    """A make install PREFIX=/usr without DESTDIR, into overlays of /usr and /etc in a mount
-    namespace of the test's own, so that this machine's folders stay as they are."""
+    """A make install PREFIX=/usr without DESTDIR, into a throw-away root over this machine's
+    /usr and /etc, so that this machine's folders stay as they are."""
 
     def test_the_key_goes_where_the_installed_programs_look(self):
-        top = tempfile.mkdtemp(prefix="usr-")
-        self.addCleanup(shutil.rmtree, top, True)
-        for name in ("usr", "usr-work", "etc", "etc-work"):
-            os.mkdir(os.path.join(top, name))
-        with Scratch() as scratch:
-            script = (f'mount -t overlay overlay -o "lowerdir=/usr,upperdir={top}/usr,workdir={top}/usr-work" /usr &&'
-                      f' mount -t overlay overlay -o "lowerdir=/etc,upperdir={top}/etc,workdir={top}/etc-work" /etc &&'
-                      f' cmake --install "$0" --prefix /usr --strip >/dev/null &&'
-                      f' cd "$1" && PATH="$2" /usr/bin/quillmark demo.apk out.apk </dev/null')
-            run = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", script, BUILD,
-                                  scratch.work, scratch.tools], capture_output=True, text=True, timeout=240,
-                                 env={k: v for k, v in os.environ.items() if k != "DESTDIR"})
-        if "mount" in run.stderr and run.returncode != 0 and not os.path.exists(f"{top}/usr/bin"):
-            self.skipTest(f"no overlay mount here: {run.stderr.strip()}")
-        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        root = ThrowawayRoot()
+        self.addCleanup(root.close)
+        why = root.refusal()
+        if why:
+            self.skipTest(why)
         keys = "/etc/android-console-suite"
-        self.assertEqual(sorted(os.listdir(top + keys)), ["testkey.pk8", "testkey.x509.pem"])
-        self.assertFalse(os.path.exists(f"{top}/usr/etc"), "a key folder under /usr")
+        with Scratch() as scratch:
+            # As on a machine without the suite's key, whatever this one has.
+            script = (f'rm -rf {keys} && cmake --install "$0" --prefix /usr --strip >/dev/null &&'
+                      f' ls {keys} && test ! -e /usr/etc/android-console-suite &&'
+                      f' cd "$1" && PATH="$2" /usr/bin/quillmark demo.apk out.apk </dev/null')
+            run = root.run(["sh", "-c", script, BUILD, scratch.work, scratch.tools], text=True,
+                           env={k: v for k, v in os.environ.items() if k != "DESTDIR"})
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertTrue(run.stdout.startswith("testkey.pk8\ntestkey.x509.pem\n"), run.stdout)
         self.assertIn(marker("java", "-jar", JAR, "sign", "--key", f"{keys}/testkey.pk8", "--cert",
                              f"{keys}/testkey.x509.pem", "--out", "out.apk", "align/demo.apk"), run.stdout)
 

@@ -81,6 +81,30 @@ class InstallDeps(unittest.TestCase):
         self.assertEqual((run.returncode, run.stderr), (0, ""))
         self.assertEqual(self.sudo_calls(), [])
 
+    def test_what_dpkg_says_of_a_package(self):
+        apt = "env DEBIAN_FRONTEND=noninteractive apt-get"
+        asked = [f"{apt} update", f"{apt} install -y --no-install-recommends zip"]
+        cases = [
+            # status in dpkg's database, what sudo is asked for
+            ("install ok installed", []),
+            ("install ok unpacked", []),  # dpkg still configures it: its files are there
+            ("install ok half-configured", []),
+            ("install ok not-installed", asked),  # selected, never installed
+            ("deinstall ok config-files", asked),
+            ("purge ok not-installed", asked),
+        ]
+        for status, wanted in cases:
+            with self.subTest(status=status):
+                shutil.rmtree(self.tools)
+                os.mkdir(self.tools)
+                shutil.rmtree(os.path.join(self.dir, "dpkg"), ignore_errors=True)
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                self.stand_in_sudo()
+                run = self.run_script(self.tools, env=self.dpkg_saying({"zip": status}))
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(self.sudo_calls(), wanted, run.stderr)
+
     def test_a_missing_package_is_named_before_sudo_is_asked(self):
         self.stand_in_sudo()
         run = self.run_script(self.tools, env=self.dpkg_saying({"zip": "deinstall ok config-files"}))

@@ -15,6 +15,8 @@
 // what the file it installs holds. STANDIN_SILENT leaves the marker out.
 // STANDIN_FILLS_STDOUT=<tool> makes that tool fill its standard output, a pipe nobody reads
 // yet, to the brim after its work (POSIX only): the program then stops at its next write.
+// STANDIN_GATE=<folder> holds zipalign, java and adb after their marker until the test lets
+// them go: each makes <folder>/<tool>.here, then waits until <folder>/<tool>.go is there.
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +89,16 @@ bool copy(const std::string& from, const std::string& to) {
     std::fclose(in);
     if (out && std::fclose(out) != 0) ok = false;
     return ok;
+}
+
+// Waits for the test's file, not for a time: a run is held at that tool for as long as the
+// test needs, whatever the machine's speed.
+void pass_gate(const std::string& tool) {
+    const char* gate = std::getenv("STANDIN_GATE");
+    if (!gate) return;
+    const std::string at = std::string(gate) + frame::platform::path_separator + tool;
+    if (std::FILE* here = std::fopen((at + ".here").c_str(), "wb")) std::fclose(here);
+    while (!exists(at + ".go")) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void sleep_a_while() {
@@ -222,6 +234,7 @@ int main(int argc, char** argv) {
         const char* path = std::getenv("PATH");
         say("PATH=" + std::string(path ? path : "") + "\n");
     }
+    if (name == "zipalign" || name == "java" || name == "adb") pass_gate(name);
     if (name == "zipalign" || name == "java") {
         sleep_a_while();
         const int status = name == "zipalign" ? zipalign(args) : java(args);
