@@ -58,6 +58,7 @@ private:
 // and the program then ends as the signal asks.
 struct interrupted {
     int signal_number;
+    std::string error = {};  // an error that came while the signal was held, said before the end
 };
 
 // The refusal of an argument that makes a line too long for the interpreter.

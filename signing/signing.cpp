@@ -58,22 +58,29 @@ void release_signals(signing_state& s) {
     if (const int signal_number = frame::platform::release_signals()) throw frame::interrupted{signal_number};
 }
 
-std::string abandon(signing_state& s) {
+// Puts back what it can and lets the signals go; returns the names under which earlier files
+// still wait, and in signal_number the signal held meanwhile, else 0.
+std::string abandon(signing_state& s, int& signal_number) {
     const std::string waiting = s.earlier.put_back_what_can();
-    if (s.holding) frame::platform::release_signals();
+    signal_number = s.holding ? frame::platform::release_signals() : 0;
     s.holding = false;
     return waiting;
 }
 
-// A step of the signing; on any error the earlier files come back before it goes on.
+// A step of the signing; on any error the earlier files come back before it goes on, and a
+// signal held meanwhile then ends the program, after the error is said.
 frame::plan::step_fn guarded(const state_ptr& state, void (*step)(signing_state&, const frame::line_statuses&)) {
     return [state, step](const frame::line_statuses& statuses) {
+        int signal_number = 0;
         try {
             step(*state, statuses);
         } catch (const frame::file_system_error& error) {
-            throw naming_where_they_wait(error, abandon(*state));
+            const frame::file_system_error said = naming_where_they_wait(error, abandon(*state, signal_number));
+            if (signal_number) throw frame::interrupted{signal_number, said.what()};
+            throw said;
         } catch (...) {
-            abandon(*state);
+            abandon(*state, signal_number);
+            if (signal_number) throw frame::interrupted{signal_number};
             throw;
         }
     };
@@ -100,11 +107,12 @@ void make_folders(const signing_state& s) {
 }
 
 // Set aside before zipalign, which may write the output path itself when that is the aligned
-// copy; the package stays where it is until zipalign has read it.
+// copy; the package stays where it is until zipalign has read it. Signals are held from just
+// before the first file goes aside: a run that waits for its late lock ends at once on one.
 void prepare(signing_state& s, const frame::line_statuses&) {
+    make_folders(s);
     frame::platform::hold_signals();
     s.holding = true;
-    make_folders(s);
     for (const std::string& path : s.earlier_paths)
         if (!s.steps.same_file(path, s.package)) s.earlier.set_aside(path);
     remove_leftover_copy(s);
@@ -135,6 +143,15 @@ void give_verdict(signing_state& s, const frame::line_statuses& statuses) {
         s.steps.remove_tree(scratch);
 }
 
+// A device, FIFO or socket at the output path (or at its .idsig) would be set aside and, after a
+// success, dropped: /dev/null among them. Refused before anything is touched.
+void refuse_special_files(const std::string& output, const file_steps& steps) {
+    for (const std::string& path : {output, output + ".idsig"})
+        if (const std::string kind = steps.special_file_kind(path); !kind.empty())
+            throw frame::file_system_error("文件系统错误: \"" + path + "\"是" + kind +
+                                           "，不是文件，签名不会写到那里；没有运行任何工具。");
+}
+
 // The tools still run and report, as without the hint.
 void hint_missing_key(frame::plan& run, const signing_files& files) {
     if (files.key_found) return;
@@ -144,10 +161,12 @@ void hint_missing_key(frame::plan& run, const signing_files& files) {
 
 }  // namespace
 
-void lock_scratch(frame::plan& run, const std::string& output_path) {
+void lock_scratch(frame::plan& run, const std::string& output_path, const file_steps& steps) {
     const std::string folder = output_folder(output_path, native_path_syntax());
-    run.step([folder](const frame::line_statuses&) { lock(folder.empty() ? std::vector<std::string>{"."}
-                                                                         : std::vector<std::string>{".", folder}); });
+    run.step([folder, output_path, steps](const frame::line_statuses&) {
+        lock(folder.empty() ? std::vector<std::string>{"."} : std::vector<std::string>{".", folder});
+        refuse_special_files(output_path, steps);
+    });
 }
 
 void sign_package(frame::plan& run, const std::string& package_path, const std::string& output_path,
@@ -160,7 +179,7 @@ void sign_package(frame::plan& run, const std::string& package_path, const std::
     const auto state = std::make_shared<signing_state>(package_path, output_path, steps);
 
     run.write_line("\n开始签名\"" + package_path + "\"。");
-    lock_scratch(run, output_path);
+    lock_scratch(run, output_path, steps);
     run.step(guarded(state, prepare));
     hint_missing_key(run, files);
     state->align_line = run.run(lines.align, package_from);

@@ -36,7 +36,7 @@ void refuse_scratch_file(const std::string& package) {
 void sign_into_scratch(frame::plan& run, const frame::form& form) {
     refuse_scratch_file(form.values[0]);
     // Another run in this folder may be about to install the signed package.
-    signing::lock_scratch(run, signed_package);
+    signing::lock_scratch(run, signed_package, steps);
     run.step(remove_signed_package);
     signing::sign_package(run, form.values[0], signed_package, {form.value_position(0)}, {}, steps);
     run.step(remove_v4_signature);
