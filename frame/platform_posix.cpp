@@ -142,7 +142,7 @@ int lock_place(std::string& why) {
     mkdir(folder.c_str(), 0700);
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 && errno != ELOOP && errno != ENOTDIR) {
+    if (fd < 0 && errno != ELOOP && errno != ENOTDIR && errno != EACCES) {
         refused = "\"" + folder + "\": " + std::strerror(errno);
     } else if (fd < 0 || fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
                (st.st_mode & 077) != 0 || ((st.st_mode & 0700) != 0700 && fchmod(fd, 0700) != 0)) {
