@@ -1,6 +1,7 @@
 #include "signing/signing.hpp"
 
 #include <memory>
+#include <optional>
 
 #include "frame/console.hpp"
 #include "frame/files.hpp"
@@ -59,28 +60,32 @@ void release_signals(signing_state& s) {
 }
 
 // Puts back what it can and lets the signals go; returns the names under which earlier files
-// still wait, and in signal_number the signal held meanwhile, else 0.
-std::string abandon(signing_state& s, int& signal_number) {
-    const std::string waiting = s.earlier.put_back_what_can();
+// still wait, in first the first error of putting back, and in signal_number the signal held
+// meanwhile, else 0.
+std::string abandon(signing_state& s, std::optional<frame::file_system_error>& first, int& signal_number) {
+    const std::string waiting = s.earlier.put_back_what_can(&first);
     signal_number = s.holding ? frame::platform::release_signals() : 0;
     s.holding = false;
     return waiting;
 }
 
-// A step of the signing; on any error the earlier files come back before it goes on, and a
-// signal held meanwhile then ends the program, after the error is said.
+// A step of the signing; on any error the earlier files come back before it goes on. A signal
+// held meanwhile then ends the program, after the error (or what kept a file from coming back)
+// is said.
 frame::plan::step_fn guarded(const state_ptr& state, void (*step)(signing_state&, const frame::line_statuses&)) {
     return [state, step](const frame::line_statuses& statuses) {
+        std::optional<frame::file_system_error> first;
         int signal_number = 0;
         try {
             step(*state, statuses);
         } catch (const frame::file_system_error& error) {
-            const frame::file_system_error said = naming_where_they_wait(error, abandon(*state, signal_number));
+            const frame::file_system_error said = naming_where_they_wait(error, abandon(*state, first, signal_number));
             if (signal_number) throw frame::interrupted{signal_number, said.what()};
             throw said;
         } catch (...) {
-            abandon(*state, signal_number);
-            if (signal_number) throw frame::interrupted{signal_number};
+            const std::string waiting = abandon(*state, first, signal_number);
+            if (signal_number)
+                throw frame::interrupted{signal_number, first ? naming_where_they_wait(*first, waiting).what() : ""};
             throw;
         }
     };

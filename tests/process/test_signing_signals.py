@@ -14,7 +14,7 @@ import unittest
 from expected import OPEN, POSIX_PAUSE, VERDICTS, signing_start
 from harness import BIN, PAUSE, WINDOWS, put
 from processes import encode
-from signing_support import SigningTest, signing, transcript, tree
+from signing_support import PLACEHOLDERS, SigningTest, signing, transcript, tree
 
 # Those of the signals that end a program by default and that it can catch, besides SIGINT,
 # SIGHUP and SIGTERM, which every point is tried with; SIGXFSZ has a test of its own.
@@ -39,6 +39,32 @@ def children(pid):
         if int(rest.split()[1]) == pid:
             found[int(entry)] = name
     return found
+
+
+WAIT = "等待同一文件夹中的另一个签名结束…\n"
+
+
+def blocking(prefix):
+    """The FIFOs on which the stand-ins of a run with STANDIN_BLOCK=prefix wait."""
+    for tool in ("zipalign", "java"):
+        os.mkfifo(f"{prefix}.{tool}")
+    return prefix
+
+
+def release(prefix, tool):
+    """Lets the stand-in tool that waits go on (it is there once the open returns)."""
+    os.close(os.open(f"{prefix}.{tool}", os.O_WRONLY))
+
+
+def waits_for_lock(pid, folder):
+    """Whether the process waits for the flock of the folder (os.stat's result)."""
+    with open("/proc/locks") as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) > 5 and fields[1] == "->" and fields[5] == str(pid) and \
+                    int(fields[6].rsplit(":", 1)[1]) == folder.st_ino:
+                return True
+    return False
 
 
 def pending(pid, number):
@@ -233,6 +259,76 @@ class Signals(SigningTest):
                 self.assertIn("demo.apk" + VERDICTS[signed] + "\n", out)
                 files = tree(self.scratch.work)
                 self.assertEqual({k: files.get(k) for k in EARLIER}, SIGNED if signed else EARLIER)
+
+    def test_a_held_signal_then_an_error(self):
+        # SIGTERM to the program alone while java runs, which then leaves a folder at out.apk
+        # that cannot be put back: the run still ends by the signal, and says where the
+        # earlier file waits.
+        fifo = blocking(os.path.join(self.scratch.dir, "goes-on"))
+        self.start({"STANDIN_BLOCK": fifo, "STANDIN_JAVA_LEAVES_FOLDER": "1"})
+        release(fifo, "zipalign")
+        self.wait_for(lambda: "java" in children(self.proc.pid).values(), "java never ran")
+        os.kill(self.proc.pid, signal.SIGTERM)
+        self.wait_for(lambda: not pending(self.proc.pid, signal.SIGTERM), "the signal was not taken")
+        release(fifo, "java")
+        out, err = self.finish()
+        self.assertEqual(self.proc.returncode, -signal.SIGTERM, out + err)
+        self.assertRegex(err, r'\A文件系统错误: remove "out\.apk": .+；签名前的文件在 "out\.apk\.previous"\n\Z')
+        self.assertNotIn(VERDICTS[True], out)
+        with open(self.scratch.path("out.apk.previous"), "rb") as f:
+            self.assertEqual(f.read(), EARLIER["out.apk"])
+
+    def test_a_signal_while_the_run_waits_for_its_late_lock(self):
+        # The run waits for the current folder, meanwhile its output folder o is made and a run
+        # there holds it; once it has the current folder it waits for o. A signal then ends it at
+        # once (nothing is aside yet), SIGINT to its group as well, while the run in o goes on.
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=signal.Signals(number).name), self.fresh_scratch(files={"demo.apk": PACKAGE}):
+                here, there = (blocking(os.path.join(self.scratch.dir, name)) for name in ("here", "there"))
+                first = self.spawn(".", ["demo.apk", "c.apk"], here)
+                self.read_from(first, "<zipalign>")
+                waiting = self.spawn(".", ["demo.apk", "o/x.apk"], None)
+                self.read_from(waiting, WAIT, stream="stderr")
+                put(self.scratch.path("o"), {"app.apk": PACKAGE, "x.apk": b"earlier", **PLACEHOLDERS})
+                holder = self.spawn("o", ["app.apk", "y.apk"], there)
+                self.read_from(holder, "<zipalign>")
+                release(here, "zipalign")
+                release(here, "java")
+                self.assertEqual(first.communicate(b"\n", timeout=30)[0].decode().count(VERDICTS[True]), 1)
+                o = os.stat(self.scratch.path("o"))
+                self.wait_for(lambda: waits_for_lock(waiting.pid, o), "the run did not wait for o")
+                if number == signal.SIGINT:
+                    os.killpg(waiting.pid, number)
+                else:
+                    os.kill(waiting.pid, number)
+                out, err = waiting.communicate(timeout=30)
+                self.assertEqual(waiting.returncode, -number, out.decode() + err.decode())
+                self.assertNotIn(b"<zipalign>", out)
+                with open(self.scratch.path("o", "x.apk"), "rb") as f:
+                    self.assertEqual(f.read(), b"earlier")
+                release(there, "zipalign")
+                release(there, "java")
+                self.assertIn(VERDICTS[True], holder.communicate(b"\n", timeout=30)[0].decode())
+
+    def spawn(self, where, args, block):
+        """quillmark in a session of its own in the work folder's subfolder where, its tools
+        blocked on the FIFO block where one is given."""
+        env = {**self.scratch.environment(), **({"STANDIN_BLOCK": block} if block else {})}
+        proc = subprocess.Popen([os.path.join(os.path.abspath(BIN), "quillmark"), *args], cwd=self.scratch.path(where),
+                                env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        self.addCleanup(lambda: proc.poll() is None and os.killpg(proc.pid, signal.SIGKILL))
+        proc.seen = {"stdout": b"", "stderr": b""}
+        return proc
+
+    def read_from(self, proc, text, stream="stdout"):
+        """Reads the run's stream until text has come."""
+        pipe = getattr(proc, stream)
+        deadline = time.monotonic() + 30
+        while text.encode() not in proc.seen[stream]:
+            self.assertLess(time.monotonic(), deadline, f"no {text!r}: {proc.seen[stream]!r}")
+            if select.select([pipe], [], [], 0.1)[0]:
+                proc.seen[stream] += os.read(pipe.fileno(), 1)
 
     def test_the_tools_inherit_no_lock(self):
         # A tool that lives on (adb starts a server) would hold the folder for every later run.

@@ -15,6 +15,9 @@
 // what the file it installs holds. STANDIN_SILENT leaves the marker out.
 // STANDIN_FILLS_STDOUT=<tool> makes that tool fill its standard output, a pipe nobody reads
 // yet, to the brim after its work (POSIX only): the program then stops at its next write.
+// STANDIN_BLOCK=<prefix> makes zipalign and java, after their marker, wait until the test opens
+// the FIFO <prefix>.<tool> for writing and closes it again (POSIX only): the test knows the tool
+// is there, and the tool goes on only when the test lets it.
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +94,20 @@ bool copy(const std::string& from, const std::string& to) {
 
 void sleep_a_while() {
     if (int ms = env_status("STANDIN_SLEEP_MS")) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void wait_until_released(const std::string& name) {
+#ifndef _WIN32
+    const char* prefix = std::getenv("STANDIN_BLOCK");
+    if (!prefix) return;
+    const int fd = open((prefix + ("." + name)).c_str(), O_RDONLY);
+    char byte;
+    while (fd >= 0 && read(fd, &byte, 1) > 0) {
+    }
+    if (fd >= 0) close(fd);
+#else
+    (void)name;
+#endif
 }
 
 // Writes without blocking until the pipe takes no more, then blocks again as before.
@@ -224,6 +241,7 @@ int main(int argc, char** argv) {
     }
     if (name == "zipalign" || name == "java") {
         sleep_a_while();
+        wait_until_released(name);
         const int status = name == "zipalign" ? zipalign(args) : java(args);
         const char* fills = std::getenv("STANDIN_FILLS_STDOUT");
         if (fills && name == fills) fill_stdout();
