@@ -12,7 +12,7 @@ from expected import OPEN, VERDICTS
 from harness import BIN, SEP, STANDIN, WINDOWS
 from wine import WINEPREFIX
 from scratch import put
-from signing_support import PLACEHOLDERS, SigningTest, tree_of
+from signing_support import PLACEHOLDERS, SigningTest, blocking, read_from, release, spawn, tree_of, waits_for_lock
 
 WAIT = "等待同一文件夹中的另一个签名结束…\n"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
@@ -337,6 +337,120 @@ class OppositeRolesUnderASecondDrive(OppositeRoles):
 
     def test_a_second_drive_and_another_case(self):
         self.race_in_opposite_roles("Y:/A")
+
+
+@unittest.skipIf(WINDOWS, "stand-ins that wait on a FIFO, and flock's waiters in /proc/locks")
+class AFolderMadeAnewUnderALock(SigningTest):
+    """A run waits for its output folder o, which another run holds; o is renamed away and made
+    anew, and a third run signs in the new o. Once the first has the lock of the old o, its path
+    names the new one: it must wait for that, not sign into it beside the third run."""
+
+    def test_the_new_folder_is_locked(self):
+        put(self.scratch.path("o"), {"app.apk": V1, **PLACEHOLDERS})
+        put(self.scratch.work, {"app.apk": V2})
+        first, third = (blocking(os.path.join(self.scratch.dir, name)) for name in ("first", "third"))
+        holder = spawn(self, "o", ["app.apk", "b.apk"], first)
+        read_from(self, holder, "<zipalign>")
+        waiting = spawn(self, ".", ["app.apk", native("o/x.apk")])
+        read_from(self, waiting, WAIT.rstrip("\n"), stream="stderr")
+        os.rename(self.scratch.path("o"), self.scratch.path("o.old"))
+        put(self.scratch.path("o"), {"app.apk": V1, **PLACEHOLDERS})
+        inside = spawn(self, "o", ["app.apk", "c.apk"], third)
+        read_from(self, inside, "<zipalign>")
+        release(first, "zipalign")
+        release(first, "java")
+        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=30)[0].decode())
+        new = os.stat(self.scratch.path("o"))
+        deadline = time.monotonic() + 30
+        while not waits_for_lock(waiting.pid, new):
+            read_from(self, waiting, "", stream="stdout")
+            self.assertNotIn(b"<zipalign>", waiting.seen["stdout"], "it signed beside the run in the new o")
+            self.assertLess(time.monotonic(), deadline, "it neither waited nor signed")
+            time.sleep(0.002)
+        release(third, "zipalign")
+        release(third, "java")
+        self.assertIn(signed("app.apk"), inside.communicate(b"\n", timeout=30)[0].decode())
+        out, err = waiting.communicate(b"\n", timeout=30)
+        self.assertIn(signed("app.apk"), out.decode(), err.decode())
+        self.assertEqual(self.after(), {
+            "app.apk": V2, "Dist/": None,
+            **tree_of({"o.old/app.apk": V1, "o.old/Dist/": None, "o.old/b.apk": V1, "o.old/b.apk.idsig": b"v4",
+                       "o/app.apk": V1, "o/Dist/": None, "o/c.apk": V1, "o/c.apk.idsig": b"v4",
+                       "o/x.apk": V2, "o/x.apk.idsig": b"v4"}),
+            **beside("o", "o.old")})
+
+
+    def test_quillpush_touches_nothing_in_the_new_folder(self):
+        # quillpush removes a signed package left in Dist under the lock, before it signs: in
+        # the new Dist it must first wait for the run there.
+        put(self.scratch.path("Dist"), {"app.apk": V1, **PLACEHOLDERS})
+        put(self.scratch.work, {"app.apk": V2})
+        first, third = (blocking(os.path.join(self.scratch.dir, name)) for name in ("first", "third"))
+        holder = spawn(self, "Dist", ["app.apk", "b.apk"], first)
+        read_from(self, holder, "<zipalign>")
+        waiting = spawn(self, ".", ["app.apk"], program="quillpush")
+        read_from(self, waiting, WAIT.rstrip("\n"), stream="stderr")
+        os.rename(self.scratch.path("Dist"), self.scratch.path("Dist.old"))
+        put(self.scratch.path("Dist"), {"app.apk": V1, "Signed.apk": b"the user's, in the new Dist", **PLACEHOLDERS})
+        inside = spawn(self, "Dist", ["app.apk", "c.apk"], third)
+        read_from(self, inside, "<zipalign>")
+        release(first, "zipalign")
+        release(first, "java")
+        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=30)[0].decode())
+        new = os.stat(self.scratch.path("Dist"))
+        deadline = time.monotonic() + 30
+        while not waits_for_lock(waiting.pid, new):
+            self.assertLess(time.monotonic(), deadline, "quillpush did not wait for the new Dist")
+            time.sleep(0.002)
+        self.assertTrue(os.path.exists(self.scratch.path("Dist", "Signed.apk")), "removed beside the run in the new Dist")
+        release(third, "zipalign")
+        release(third, "java")
+        self.assertIn(signed("app.apk"), inside.communicate(b"\n", timeout=30)[0].decode())
+        out, err = waiting.communicate(b"\n", timeout=30)
+        self.assertIn(signed("app.apk"), out.decode(), err.decode())
+        self.assertFalse(os.path.exists(self.scratch.path("Dist", "Signed.apk")))
+
+
+@unittest.skipIf(WINDOWS, "stand-ins that wait on a FIFO, and flock's waiters in /proc/locks")
+class TheScratchAfterALateLock(SigningTest):
+    """A run lets go of its folder while it waits for its late lock; meanwhile another run
+    signs there and removes align: the first makes align again before zipalign."""
+
+    def test_align_made_again(self):
+        # The folder the runs start in comes after the output folder in the one order (by
+        # inode), so that the waiting run holds nothing while it waits for the output folder.
+        for name in ("p", "q"):
+            os.mkdir(self.scratch.path(name))
+        here, parked = sorted(("p", "q"), key=lambda name: os.stat(self.scratch.path(name)).st_ino, reverse=True)
+        put(self.scratch.path(here), {"app.apk": V1, **PLACEHOLDERS})
+        put(self.scratch.path(parked), {"app.apk": V2, **PLACEHOLDERS})
+        before, holder_block = (blocking(os.path.join(self.scratch.dir, name)) for name in ("before", "holder"))
+        first = spawn(self, here, ["app.apk", "c.apk"], before)
+        read_from(self, first, "<zipalign>")
+        waiting = spawn(self, here, ["app.apk", native("o/x.apk")])
+        read_from(self, waiting, WAIT.rstrip("\n"), stream="stderr")
+        os.rename(self.scratch.path(parked), self.scratch.path(here, "o"))
+        holder = spawn(self, os.path.join(here, "o"), ["app.apk", "y.apk"], holder_block)
+        read_from(self, holder, "<zipalign>")
+        release(before, "zipalign")
+        release(before, "java")
+        self.assertIn(signed("app.apk"), first.communicate(b"\n", timeout=30)[0].decode())
+        o = os.stat(self.scratch.path(here, "o"))
+        deadline = time.monotonic() + 30
+        while not waits_for_lock(waiting.pid, o):
+            self.assertLess(time.monotonic(), deadline, "the run did not wait for o")
+            time.sleep(0.002)
+        # A run in the folder the waiting one let go of: its success removes align.
+        between = spawn(self, here, ["app.apk", "d.apk"])
+        self.assertIn(signed("app.apk"), between.communicate(b"\n", timeout=30)[0].decode())
+        self.assertFalse(os.path.exists(self.scratch.path(here, "align")))
+        release(holder_block, "zipalign")
+        release(holder_block, "java")
+        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=30)[0].decode())
+        out, err = waiting.communicate(b"\n", timeout=30)
+        self.assertIn(signed("app.apk"), out.decode(), err.decode())
+        with open(self.scratch.path(here, "o", "x.apk"), "rb") as f:
+            self.assertEqual(f.read(), V1)
 
 
 NOBODY = 65534

@@ -14,7 +14,8 @@ import unittest
 from expected import OPEN, POSIX_PAUSE, VERDICTS, signing_start
 from harness import BIN, PAUSE, WINDOWS, put
 from processes import encode
-from signing_support import PLACEHOLDERS, SigningTest, signing, transcript, tree
+from signing_support import (PLACEHOLDERS, WAIT, SigningTest, blocking, read_from, release, signing, spawn,
+                             transcript, tree, waits_for_lock)
 
 # Those of the signals that end a program by default and that it can catch, besides SIGINT,
 # SIGHUP and SIGTERM, which every point is tried with; SIGXFSZ has a test of its own.
@@ -39,32 +40,6 @@ def children(pid):
         if int(rest.split()[1]) == pid:
             found[int(entry)] = name
     return found
-
-
-WAIT = "等待同一文件夹中的另一个签名结束…\n"
-
-
-def blocking(prefix):
-    """The FIFOs on which the stand-ins of a run with STANDIN_BLOCK=prefix wait."""
-    for tool in ("zipalign", "java"):
-        os.mkfifo(f"{prefix}.{tool}")
-    return prefix
-
-
-def release(prefix, tool):
-    """Lets the stand-in tool that waits go on (it is there once the open returns)."""
-    os.close(os.open(f"{prefix}.{tool}", os.O_WRONLY))
-
-
-def waits_for_lock(pid, folder):
-    """Whether the process waits for the flock of the folder (os.stat's result)."""
-    with open("/proc/locks") as f:
-        for line in f:
-            fields = line.split()
-            if len(fields) > 5 and fields[1] == "->" and fields[5] == str(pid) and \
-                    int(fields[6].rsplit(":", 1)[1]) == folder.st_ino:
-                return True
-    return False
 
 
 def pending(pid, number):
@@ -285,13 +260,13 @@ class Signals(SigningTest):
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
             with self.subTest(signal=signal.Signals(number).name), self.fresh_scratch(files={"demo.apk": PACKAGE}):
                 here, there = (blocking(os.path.join(self.scratch.dir, name)) for name in ("here", "there"))
-                first = self.spawn(".", ["demo.apk", "c.apk"], here)
-                self.read_from(first, "<zipalign>")
-                waiting = self.spawn(".", ["demo.apk", "o/x.apk"], None)
-                self.read_from(waiting, WAIT, stream="stderr")
+                first = spawn(self, ".", ["demo.apk", "c.apk"], here)
+                read_from(self, first, "<zipalign>")
+                waiting = spawn(self, ".", ["demo.apk", "o/x.apk"], None)
+                read_from(self, waiting, WAIT, stream="stderr")
                 put(self.scratch.path("o"), {"app.apk": PACKAGE, "x.apk": b"earlier", **PLACEHOLDERS})
-                holder = self.spawn("o", ["app.apk", "y.apk"], there)
-                self.read_from(holder, "<zipalign>")
+                holder = spawn(self, "o", ["app.apk", "y.apk"], there)
+                read_from(self, holder, "<zipalign>")
                 release(here, "zipalign")
                 release(here, "java")
                 self.assertEqual(first.communicate(b"\n", timeout=30)[0].decode().count(VERDICTS[True]), 1)
@@ -309,26 +284,6 @@ class Signals(SigningTest):
                 release(there, "zipalign")
                 release(there, "java")
                 self.assertIn(VERDICTS[True], holder.communicate(b"\n", timeout=30)[0].decode())
-
-    def spawn(self, where, args, block):
-        """quillmark in a session of its own in the work folder's subfolder where, its tools
-        blocked on the FIFO block where one is given."""
-        env = {**self.scratch.environment(), **({"STANDIN_BLOCK": block} if block else {})}
-        proc = subprocess.Popen([os.path.join(os.path.abspath(BIN), "quillmark"), *args], cwd=self.scratch.path(where),
-                                env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                start_new_session=True)
-        self.addCleanup(lambda: proc.poll() is None and os.killpg(proc.pid, signal.SIGKILL))
-        proc.seen = {"stdout": b"", "stderr": b""}
-        return proc
-
-    def read_from(self, proc, text, stream="stdout"):
-        """Reads the run's stream until text has come."""
-        pipe = getattr(proc, stream)
-        deadline = time.monotonic() + 30
-        while text.encode() not in proc.seen[stream]:
-            self.assertLess(time.monotonic(), deadline, f"no {text!r}: {proc.seen[stream]!r}")
-            if select.select([pipe], [], [], 0.1)[0]:
-                proc.seen[stream] += os.read(pipe.fileno(), 1)
 
     def test_the_tools_inherit_no_lock(self):
         # A tool that lives on (adb starts a server) would hold the folder for every later run.
