@@ -253,6 +253,24 @@ class Signals(SigningTest):
         with open(self.scratch.path("out.apk.previous"), "rb") as f:
             self.assertEqual(f.read(), EARLIER["out.apk"])
 
+    def test_sigquit_to_the_program_alone_while_a_tool_runs(self):
+        # Ignored there, as system() ignores it (Ctrl+\\ on a terminal is the tool's): the tool
+        # goes on, and so does the run.
+        for tool in ("zipalign", "java"):
+            with self.subTest(tool), self.fresh_scratch():
+                fifo = blocking(os.path.join(self.scratch.dir, "goes-on"))
+                self.start({"STANDIN_BLOCK": fifo})
+                if tool == "java":
+                    release(fifo, "zipalign")
+                self.wait_for(lambda: tool in children(self.proc.pid).values(), f"{tool} never ran")
+                os.kill(self.proc.pid, signal.SIGQUIT)
+                self.wait_for(lambda: not pending(self.proc.pid, signal.SIGQUIT), "the signal was not taken")
+                for rest in ("zipalign", "java")[("zipalign", "java").index(tool):]:
+                    release(fifo, rest)
+                out, err = self.finish()
+                self.assertEqual(self.proc.returncode, 0, out + err)
+                self.assertEqual(out, transcript(signing("demo.apk", "out.apk", "demo.apk")))
+
     def test_a_signal_while_the_run_waits_for_its_late_lock(self):
         # The run waits for the current folder, meanwhile its output folder o is made and a run
         # there holds it; once it has the current folder it waits for o. A signal then ends it at
