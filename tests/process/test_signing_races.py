@@ -465,10 +465,16 @@ class PrivateTmp:
     def __init__(self, test, needed):
         tops = sorted({os.path.relpath(os.path.realpath(p), "/tmp").split(os.sep)[0] for p in needed
                        if os.path.realpath(p).startswith("/tmp/")})
-        script = ('exec 3</tmp && mount -t tmpfs -o mode=1777 tmpfs /tmp && for t; do mkdir "/tmp/$t" && '
-                  'mount --no-canonicalize --rbind "/proc/self/fd/3/$t" "/tmp/$t" || exit 1; done && exec 3<&- && echo ready && exec cat')
+        # An ordinary account mounts as root of a user namespace of its own, then holds the
+        # namespace from a second one (with a mount namespace of its own, which it may enter) in
+        # which it is itself again.
         self.user = os.geteuid() != 0
-        own = ["--map-current-user"] if self.user else []
+        own = ["--map-root-user"] if self.user else []
+        itself = (f"unshare --user --map-user={os.geteuid()} --map-group={os.getegid()} --mount --propagation unchanged "
+                  if self.user else "")
+        script = ('exec 3</tmp && mount -t tmpfs -o mode=1777 tmpfs /tmp && for t; do mkdir "/tmp/$t" && '
+                  'mount --no-canonicalize --rbind "/proc/self/fd/3/$t" "/tmp/$t" || exit 1; done && exec 3<&- && '
+                  f'echo ready && exec {itself}cat')
         self.nsenter = shutil.which("nsenter")
         self.proc = subprocess.Popen([shutil.which("unshare") or "unshare", "--mount", "--propagation", "private", *own, "sh", "-c", script,
                                       "sh", *tops], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -481,7 +487,9 @@ class PrivateTmp:
         (root only)."""
         ids = ["-S", str(user), "-G", str(user)] if user is not None else []
         own = ["-U", "--preserve-credentials"] if self.user else []
-        return [self.nsenter, "-t", str(self.proc.pid), "-m", *own, *ids, f"--wd={cwd}", "--", *argv]
+        # Entered by cd: nsenter opens its --wd for reading, which a folder without read right refuses.
+        return [self.nsenter, "-t", str(self.proc.pid), "-m", *own, *ids, "--wd=/", "--", "/bin/sh", "-c",
+                'cd "$0" && exec "$@"', cwd, *argv]
 
     def path(self, *parts):
         """A path of its /tmp as this process reaches it."""
