@@ -125,12 +125,12 @@ file_identity identity_from(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::string lock_place_path() { return "/tmp/android-console-suite-" + std::to_string(geteuid()); }
+
 // This account's one place for lock files, whatever the environment: /tmp/android-console-suite-<uid>.
 // Opened once, without following a link, and checked through its descriptor (a folder of this
 // user that no one else may enter), so that no rename between the check and the use moves it.
 // -1, with the reason in why, where no safe place can be had.
-std::string lock_place_path() { return "/tmp/android-console-suite-" + std::to_string(geteuid()); }
-
 int lock_place(std::string& why) {
     static int place = -1;
     static std::string refused;
