@@ -17,6 +17,8 @@ public:
     // An operation on two paths, such as a rename.
     file_system_error(std::string_view operation, std::string_view path, std::string_view second_path,
                       std::error_code code);
+    // A refusal of the suite's own, whole.
+    explicit file_system_error(const std::string& message) : std::runtime_error(message) {}
     // The same error with a note after the system's message.
     file_system_error(const file_system_error& error, std::string_view note);
 };
@@ -32,6 +34,8 @@ bool entry_exists(const std::string& path);
 bool is_folder(const std::string& path);
 // The same without following a link: a link to a folder is no folder.
 bool is_folder_entry(const std::string& path);
+// What the path names where that is no file to write over (a device, a FIFO, a socket), else empty.
+std::string special_file_kind(const std::string& path);
 // "rename"; replaces what is at `to`, so the caller picks a name at which nothing is.
 void rename_entry(const std::string& from, const std::string& to);
 

@@ -52,6 +52,7 @@ private:
 // and the program then ends as the signal asks.
 struct interrupted {
     int signal_number;
+    std::string error = {};  // an error that came while the signal was held, said before the end
 };
 
 // Runs a line through the command interpreter and waits for it; returns its status. What

@@ -96,6 +96,12 @@ int release_signals();
 // Ends the program as the signal asks, after the streams are flushed.
 [[noreturn]] void end_by_signal(int signal_number);
 
+// What the path names where that is no file that a tool may write over, in a few words
+// ("命名管道"): on POSIX a character or block device, a FIFO or a socket, links followed; on
+// Windows a device the system knows by name (NUL, CON, COM1, ... in any case, in any folder,
+// with any extension). Empty for a file, a folder, a link to one and nothing.
+std::string special_file_kind(const std::string& path);
+
 // What a file or folder is, whatever path names it: on POSIX its device and inode number, on
 // Windows its volume's serial number and its file index.
 struct file_identity {

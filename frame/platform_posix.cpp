@@ -125,27 +125,47 @@ file_identity identity_from(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// This user's own folder for lock files: in $XDG_RUNTIME_DIR, else /tmp/android-console-suite-<uid>;
-// used only when it is a folder (not a link) of this user that no one else may enter.
-std::string runtime_folder(std::string& why) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime && runtime[0] == '/'
-                                   ? std::string(runtime) + "/android-console-suite"
-                                   : "/tmp/android-console-suite-" + std::to_string(geteuid());
+std::string lock_place_path() { return "/tmp/android-console-suite-" + std::to_string(geteuid()); }
+
+// This account's one place for lock files, whatever the environment: /tmp/android-console-suite-<uid>.
+// Opened once, without following a link, and checked through its descriptor (a folder of this
+// user that no one else may enter), so that no rename between the check and the use moves it.
+// -1, with the reason in why, where no safe place can be had.
+int lock_place(std::string& why) {
+    static int place = -1;
+    static std::string refused;
+    if (place >= 0 || !refused.empty()) {
+        why = refused;
+        return place;
+    }
+    const std::string folder = lock_place_path();
     mkdir(folder.c_str(), 0700);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
-    if (lstat(folder.c_str(), &st) != 0) {
-        why = "\"" + folder + "\": " + std::strerror(errno);
-        return {};
+    if (fd < 0 && errno != ELOOP && errno != ENOTDIR && errno != EACCES) {
+        refused = "\"" + folder + "\": " + std::strerror(errno);
+    } else if (fd < 0 || fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+               (st.st_mode & 077) != 0 || ((st.st_mode & 0700) != 0700 && fchmod(fd, 0700) != 0)) {
+        refused = "\"" + folder + "\"不是只属于本用户的文件夹";
+    } else {
+        return place = fd;
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-        why = "\"" + folder + "\"不是只属于本用户的文件夹";
-        return {};
-    }
-    return folder;
+    if (fd >= 0) close(fd);
+    why = refused;
+    return -1;
 }
 
 }  // namespace
+
+std::string special_file_kind(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return {};
+    if (S_ISCHR(st.st_mode)) return "字符设备";
+    if (S_ISBLK(st.st_mode)) return "块设备";
+    if (S_ISFIFO(st.st_mode)) return "命名管道";
+    if (S_ISSOCK(st.st_mode)) return "套接字";
+    return {};
+}
 
 std::optional<file_identity> identity_of(const std::filesystem::path& path) {
     struct stat st;
@@ -166,14 +186,14 @@ lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::s
     why = std::strerror(errno);
     // Write and search rights without read (mode 0333): flock needs the folder open.
     if (errno != EACCES || stat(path.c_str(), &st) != 0) return lock_opening::refused;
-    const std::string folder = runtime_folder(why);
-    if (folder.empty()) return lock_opening::refused;
+    const int place = lock_place(why);
+    if (place < 0) return lock_opening::refused;
     char name[64];
-    std::snprintf(name, sizeof name, "/folder-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+    std::snprintf(name, sizeof name, "folder-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
-    fd = open((folder + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = openat(place, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        why = "\"" + folder + name + "\": " + std::strerror(errno);
+        why = "\"" + lock_place_path() + "/" + name + "\": " + std::strerror(errno);
         return lock_opening::refused;
     }
     lock = {identity_from(st), fd};

@@ -57,6 +57,10 @@ int run_program(const program_shape& shape, int argc, char** argv,
         write_error_line(e.what());
         status = 1;
     } catch (const interrupted& e) {
+        if (!e.error.empty()) {
+            if (line_open()) end_line();
+            write_error_line(e.error);
+        }
         platform::end_by_signal(e.signal_number);
     }
     if (shape.banners) write_closing_banner();

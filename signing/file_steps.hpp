@@ -17,6 +17,7 @@ struct file_steps {
     std::function<void(const std::string&)> remove_tree;
     std::function<bool(const std::string&, const std::string&)> same_file;
     std::function<bool(const std::string&, const std::string&)> lies_inside;
+    std::function<std::string(const std::string&)> special_file_kind;  // a device, FIFO or socket
 };
 
 // The frame's steps on the real file system.

@@ -63,9 +63,9 @@ void earlier_output::put_back() {
     if (first) throw naming_where_they_wait(*first, waiting);
 }
 
-std::string earlier_output::put_back_what_can() {
-    std::optional<frame::file_system_error> first;
-    return put_back_each(first);
+std::string earlier_output::put_back_what_can(std::optional<frame::file_system_error>* first) {
+    std::optional<frame::file_system_error> own;
+    return put_back_each(first ? *first : own);
 }
 
 }  // namespace signing

@@ -41,8 +41,9 @@ public:
     void put_back();
 
     // The same, for a signing that ends on an error of its own: returns the names under
-    // which earlier files still wait (" \"out.apk.previous\""), empty when all are back.
-    std::string put_back_what_can();
+    // which earlier files still wait (" \"out.apk.previous\""), empty when all are back, and
+    // the first error in first where it is given.
+    std::string put_back_what_can(std::optional<frame::file_system_error>* first = nullptr);
 
 private:
     struct entry {

@@ -1,6 +1,7 @@
 #include "signing/signing.hpp"
 
 #include <memory>
+#include <optional>
 
 #include "frame/console.hpp"
 #include "frame/files.hpp"
@@ -58,22 +59,33 @@ void release_signals(signing_state& s) {
     if (const int signal_number = frame::platform::release_signals()) throw frame::interrupted{signal_number};
 }
 
-std::string abandon(signing_state& s) {
-    const std::string waiting = s.earlier.put_back_what_can();
-    if (s.holding) frame::platform::release_signals();
+// Puts back what it can and lets the signals go; returns the names under which earlier files
+// still wait, in first the first error of putting back, and in signal_number the signal held
+// meanwhile, else 0.
+std::string abandon(signing_state& s, std::optional<frame::file_system_error>& first, int& signal_number) {
+    const std::string waiting = s.earlier.put_back_what_can(&first);
+    signal_number = s.holding ? frame::platform::release_signals() : 0;
     s.holding = false;
     return waiting;
 }
 
-// A step of the signing; on any error the earlier files come back before it goes on.
+// A step of the signing; on any error the earlier files come back before it goes on. A signal
+// held meanwhile then ends the program, after the error (or what kept a file from coming back)
+// is said.
 frame::plan::step_fn guarded(const state_ptr& state, void (*step)(signing_state&, const frame::line_statuses&)) {
     return [state, step](const frame::line_statuses& statuses) {
+        std::optional<frame::file_system_error> first;
+        int signal_number = 0;
         try {
             step(*state, statuses);
         } catch (const frame::file_system_error& error) {
-            throw naming_where_they_wait(error, abandon(*state));
+            const frame::file_system_error said = naming_where_they_wait(error, abandon(*state, first, signal_number));
+            if (signal_number) throw frame::interrupted{signal_number, said.what()};
+            throw said;
         } catch (...) {
-            abandon(*state);
+            const std::string waiting = abandon(*state, first, signal_number);
+            if (signal_number)
+                throw frame::interrupted{signal_number, first ? naming_where_they_wait(*first, waiting).what() : ""};
             throw;
         }
     };
@@ -100,11 +112,12 @@ void make_folders(const signing_state& s) {
 }
 
 // Set aside before zipalign, which may write the output path itself when that is the aligned
-// copy; the package stays where it is until zipalign has read it.
+// copy; the package stays where it is until zipalign has read it. Signals are held from just
+// before the first file goes aside: a run that waits for its late lock ends at once on one.
 void prepare(signing_state& s, const frame::line_statuses&) {
+    make_folders(s);
     frame::platform::hold_signals();
     s.holding = true;
-    make_folders(s);
     for (const std::string& path : s.earlier_paths)
         if (!s.steps.same_file(path, s.package)) s.earlier.set_aside(path);
     remove_leftover_copy(s);
@@ -135,6 +148,15 @@ void give_verdict(signing_state& s, const frame::line_statuses& statuses) {
         s.steps.remove_tree(scratch);
 }
 
+// A device, FIFO or socket at the output path (or at its .idsig) would be set aside and, after a
+// success, dropped: /dev/null among them. Refused before anything is touched.
+void refuse_special_files(const std::string& output, const file_steps& steps) {
+    for (const std::string& path : {output, output + ".idsig"})
+        if (const std::string kind = steps.special_file_kind(path); !kind.empty())
+            throw frame::file_system_error("文件系统错误: \"" + path + "\"是" + kind +
+                                           "，不是文件，签名不会写到那里；没有运行任何工具。");
+}
+
 // The tools still run and report, as without the hint.
 void hint_missing_key(frame::plan& plan, const signing_files& files) {
     if (files.key_found) return;
@@ -144,10 +166,12 @@ void hint_missing_key(frame::plan& plan, const signing_files& files) {
 
 }  // namespace
 
-void lock_scratch(frame::plan& plan, const std::string& output_path) {
+void lock_scratch(frame::plan& plan, const std::string& output_path, const file_steps& steps) {
     const std::string folder = output_folder(output_path, native_path_syntax());
-    plan.step([folder](const frame::line_statuses&) { lock(folder.empty() ? std::vector<std::string>{"."}
-                                                                          : std::vector<std::string>{".", folder}); });
+    plan.step([folder, output_path, steps](const frame::line_statuses&) {
+        lock(folder.empty() ? std::vector<std::string>{"."} : std::vector<std::string>{".", folder});
+        refuse_special_files(output_path, steps);
+    });
 }
 
 void sign_package(frame::plan& plan, const frame::value& package_path, const frame::value& output_path,
@@ -157,7 +181,7 @@ void sign_package(frame::plan& plan, const frame::value& package_path, const fra
     const auto state = std::make_shared<signing_state>(package_path.text, output_path.text, steps);
 
     plan.write_line("\n开始签名\"" + package_path.text + "\"。");
-    lock_scratch(plan, output_path.text);
+    lock_scratch(plan, output_path.text, steps);
     plan.step(guarded(state, prepare));
     hint_missing_key(plan, files);
     state->align_line = plan.run(lines.align);

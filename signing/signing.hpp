@@ -12,8 +12,9 @@ namespace signing {
 // Adds to the plan the step that takes the locks of the current directory's scratch and of
 // the output path's folder, for the rest of the run: one signing at a time in a folder, and a
 // second run says so and waits. Part of sign_package; a program that touches the scratch
-// before it signs takes them first.
-void lock_scratch(frame::plan& plan, const std::string& output_path);
+// before it signs takes them first. Under the locks, a device, FIFO or socket at the output path
+// or its .idsig is refused (frame::file_system_error) before anything is touched.
+void lock_scratch(frame::plan& plan, const std::string& output_path, const file_steps& steps = real_file_steps());
 
 // Adds a signing to the plan: aligns the package into align, signs it into the output path
 // and says whether that worked. An earlier file at the output path and its .idsig survive a

@@ -17,6 +17,11 @@ def too_long_refusal(position):
     return f"错误: 第{position}个参数太长，命令解释器无法把它完整交给工具；没有运行任何命令。\n"
 
 
+def special_file_refusal(path, kind):
+    """The signing's, for a device, FIFO or socket (or a Windows device name) at the output path."""
+    return f"文件系统错误: \"{path}\"是{kind}，不是文件，签名不会写到那里；没有运行任何工具。\n"
+
+
 # The pause: Windows' cmd writes the first, the POSIX stand-in interpreter the second.
 WINDOWS_PAUSE = "请按任意键继续..."
 POSIX_PAUSE = "请按任意键继续. . . "

@@ -2,9 +2,12 @@
 and verify a package: a test key pair and a sample APK made by the repo's own scripts."""
 import errno
 import os
+import select
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 
 import unittest
 
@@ -12,7 +15,7 @@ from expected import CLOSE, OPEN, signing_start, signing_verdict
 from process_test import ProcessTest
 from processes import marker
 from scratch import put
-from target import PAUSE, SEP, WINDOWS
+from target import BIN, PAUSE, SEP, WINDOWS
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 APKSIGNER_JAR = os.environ.get("APKSIGNER_JAR", "/usr/share/java/apksigner.jar")
@@ -181,3 +184,54 @@ class RealSigningTest(SigningTest):
     def furnish(self, scratch):
         link_real_tools(scratch.tools, "zipalign", "java")
         self.material.put_into(scratch.work)
+
+
+# What a run says when it waits for another signing in a folder.
+WAIT = "等待同一文件夹中的另一个签名结束…\n"
+
+
+def blocking(prefix):
+    """The FIFOs on which the stand-ins of a run with STANDIN_BLOCK=prefix wait (POSIX)."""
+    for tool in ("zipalign", "java"):
+        os.mkfifo(f"{prefix}.{tool}")
+    return prefix
+
+
+def release(prefix, tool):
+    """Lets the stand-in tool that waits go on (it is there once the open returns)."""
+    os.close(os.open(f"{prefix}.{tool}", os.O_WRONLY))
+
+
+def waits_for_lock(pid, folder):
+    """Whether the process waits for the flock of the folder (os.stat's result), as /proc/locks
+    lists a waiter."""
+    with open("/proc/locks") as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) > 6 and fields[1] == "->" and fields[5] == str(pid) and \
+                    int(fields[6].rsplit(":", 1)[1]) == folder.st_ino:
+                return True
+    return False
+
+
+def spawn(test, where, args, block=None, program="quillmark"):
+    """A signing program in a session of its own in the test's work folder's subfolder where,
+    its tools waiting on the FIFOs of block where one is given; killed at the test's end if it
+    has not ended."""
+    env = {**test.scratch.environment(), **({"STANDIN_BLOCK": block} if block else {})}
+    proc = subprocess.Popen([os.path.join(os.path.abspath(BIN), program), *args], cwd=test.scratch.path(where),
+                            env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            start_new_session=True)
+    test.addCleanup(lambda: proc.poll() is None and os.killpg(proc.pid, signal.SIGKILL))
+    proc.seen = {"stdout": b"", "stderr": b""}
+    return proc
+
+
+def read_from(test, proc, text, stream="stdout"):
+    """Reads a spawned run's stream until text has come."""
+    pipe = getattr(proc, stream)
+    deadline = time.monotonic() + 30
+    while text.encode() not in proc.seen[stream]:
+        test.assertLess(time.monotonic(), deadline, f"no {text!r}: {proc.seen[stream]!r}")
+        if select.select([pipe], [], [], 0.1)[0]:
+            proc.seen[stream] += os.read(pipe.fileno(), 1)

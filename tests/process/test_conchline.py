@@ -1,3 +1,4 @@
+import resource
 import signal
 import termios
 import unittest
@@ -81,12 +82,18 @@ class ConchlineOnTerminal(ProcessTest):
                                  + "adb read: ls /sdcard\n" + PAUSE)
 
     def test_ctrl_c_ends_adb_and_the_pause_still_comes(self):
-        term = self.start()
-        term.read_until(marker("adb", "shell").replace("\n", "\r\n"))
-        term.type("\x03")
-        term.read_until(POSIX_PAUSE)
-        self.end_pause(term)
-        self.assertEqual(term.transcript(), CLEAR + TITLE + marker("adb", "shell") + "^C" + PAUSE)
+        # Ctrl+\\ (SIGQUIT to the foreground group) is the tool's as Ctrl+C is.
+        limit = resource.getrlimit(resource.RLIMIT_CORE)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, limit[1]))  # adb ended by SIGQUIT leaves no core
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, limit)
+        for key, echo in [("\x03", "^C"), ("\x1c", "^\\")]:
+            with self.subTest(echo), self.fresh_scratch():
+                term = self.start()
+                term.read_until(marker("adb", "shell").replace("\n", "\r\n"))
+                term.type(key)
+                term.read_until(POSIX_PAUSE)
+                self.end_pause(term)
+                self.assertEqual(term.transcript(), CLEAR + TITLE + marker("adb", "shell") + echo + PAUSE)
 
     def test_ctrl_c_at_the_pause_ends_conchline_and_restores_the_terminal(self):
         term = self.start()

@@ -1,4 +1,5 @@
 import errno
+import os
 import unittest
 
 from bench_runs import PAUSE as BENCH_PAUSE, bench_run, say, signing_steps
@@ -31,6 +32,9 @@ class Quillmark(SigningTest):
             (["demo.apk", "out/new/x.apk"], "demo.apk",
              ["Dist/", "out/", "out/new/", "out/new/x.apk", "out/new/x.apk.idsig"]),
             (["demo.apk", "Dist/Signed.apk"], "demo.apk", ["Dist/", "Dist/Signed.apk", "Dist/Signed.apk.idsig"]),
+            # The current folder twice, by two names: one lock, not a wait for itself.
+            (["demo.apk", "./out.apk"], "demo.apk", ["Dist/", "out.apk", "out.apk.idsig"]),
+            (["demo.apk", "../work/out.apk"], "demo.apk", ["Dist/", "out.apk", "out.apk.idsig"]),
             (["my apps/demo 1.apk", "signed & ready.apk"], "demo 1.apk",
              ["Dist/", "my apps/", "signed & ready.apk", "signed & ready.apk.idsig"]),
             (["100%!.apk", "out (1)/100%!.apk"], "100%!.apk",
@@ -44,7 +48,7 @@ class Quillmark(SigningTest):
                 self.assertRun(run, transcript(signing(package, output, name)))
                 files = self.after()
                 self.assertEqual(sorted(files), sorted([package] + made))
-                self.assertEqual(files[output], PACKAGE)
+                self.assertEqual(files[os.path.relpath(self.scratch.path(output), self.scratch.work)], PACKAGE)
 
     def test_package_path_forms_share_one_aligned_copy(self):
         for package in ("D:\\apk\\demo.apk", "D:/apk/demo.apk", "demo.apk"):

@@ -2,6 +2,7 @@
 for as long as the test needs: the second waits for the first and says so, nothing is lost or
 mixed, and each verdict is true. Every race waits for events (a tool that has come to its gate,
 a line written), never for a time."""
+import errno
 import os
 import select
 import shutil
@@ -14,7 +15,7 @@ from gate import PATIENCE, Gate, wait_for
 from harness import BIN, SEP, STANDIN, WINDOWS
 from wine import WINEPREFIX
 from scratch import put
-from signing_support import PLACEHOLDERS, SigningTest, tree_of
+from signing_support import PLACEHOLDERS, SigningTest, blocking, read_from, release, spawn, tree_of, waits_for_lock
 
 WAIT = "等待同一文件夹中的另一个签名结束…\n"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
@@ -379,7 +380,166 @@ class OppositeRolesUnderASecondDrive(OppositeRoles):
         self.race_in_opposite_roles("Y:/A")
 
 
+@unittest.skipIf(WINDOWS, "stand-ins that wait on a FIFO, and flock's waiters in /proc/locks")
+class AFolderMadeAnewUnderALock(SigningTest):
+    """A run waits for its output folder o, which another run holds; o is renamed away and made
+    anew, and a third run signs in the new o. Once the first has the lock of the old o, its path
+    names the new one: it must wait for that, not sign into it beside the third run."""
+
+    def test_the_new_folder_is_locked(self):
+        put(self.scratch.path("o"), {"app.apk": V1, **PLACEHOLDERS})
+        put(self.scratch.work, {"app.apk": V2})
+        first, third = (blocking(os.path.join(self.scratch.dir, name)) for name in ("first", "third"))
+        holder = spawn(self, "o", ["app.apk", "b.apk"], first)
+        read_from(self, holder, "<zipalign>")
+        waiting = spawn(self, ".", ["app.apk", native("o/x.apk")])
+        read_from(self, waiting, WAIT.rstrip("\n"), stream="stderr")
+        os.rename(self.scratch.path("o"), self.scratch.path("o.old"))
+        put(self.scratch.path("o"), {"app.apk": V1, **PLACEHOLDERS})
+        inside = spawn(self, "o", ["app.apk", "c.apk"], third)
+        read_from(self, inside, "<zipalign>")
+        release(first, "zipalign")
+        release(first, "java")
+        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=30)[0].decode())
+        new = os.stat(self.scratch.path("o"))
+        deadline = time.monotonic() + 30
+        while not waits_for_lock(waiting.pid, new):
+            read_from(self, waiting, "", stream="stdout")
+            self.assertNotIn(b"<zipalign>", waiting.seen["stdout"], "it signed beside the run in the new o")
+            self.assertLess(time.monotonic(), deadline, "it neither waited nor signed")
+            time.sleep(0.002)
+        release(third, "zipalign")
+        release(third, "java")
+        self.assertIn(signed("app.apk"), inside.communicate(b"\n", timeout=30)[0].decode())
+        out, err = waiting.communicate(b"\n", timeout=30)
+        self.assertIn(signed("app.apk"), out.decode(), err.decode())
+        self.assertEqual(self.after(), {
+            "app.apk": V2, "Dist/": None,
+            **tree_of({"o.old/app.apk": V1, "o.old/Dist/": None, "o.old/b.apk": V1, "o.old/b.apk.idsig": b"v4",
+                       "o/app.apk": V1, "o/Dist/": None, "o/c.apk": V1, "o/c.apk.idsig": b"v4",
+                       "o/x.apk": V2, "o/x.apk.idsig": b"v4"}),
+            **beside("o", "o.old")})
+
+
+    def test_quillpush_touches_nothing_in_the_new_folder(self):
+        # quillpush removes a signed package left in Dist under the lock, before it signs: in
+        # the new Dist it must first wait for the run there.
+        put(self.scratch.path("Dist"), {"app.apk": V1, **PLACEHOLDERS})
+        put(self.scratch.work, {"app.apk": V2})
+        first, third = (blocking(os.path.join(self.scratch.dir, name)) for name in ("first", "third"))
+        holder = spawn(self, "Dist", ["app.apk", "b.apk"], first)
+        read_from(self, holder, "<zipalign>")
+        waiting = spawn(self, ".", ["app.apk"], program="quillpush")
+        read_from(self, waiting, WAIT.rstrip("\n"), stream="stderr")
+        os.rename(self.scratch.path("Dist"), self.scratch.path("Dist.old"))
+        put(self.scratch.path("Dist"), {"app.apk": V1, "Signed.apk": b"the user's, in the new Dist", **PLACEHOLDERS})
+        inside = spawn(self, "Dist", ["app.apk", "c.apk"], third)
+        read_from(self, inside, "<zipalign>")
+        release(first, "zipalign")
+        release(first, "java")
+        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=30)[0].decode())
+        new = os.stat(self.scratch.path("Dist"))
+        deadline = time.monotonic() + 30
+        while not waits_for_lock(waiting.pid, new):
+            self.assertLess(time.monotonic(), deadline, "quillpush did not wait for the new Dist")
+            time.sleep(0.002)
+        self.assertTrue(os.path.exists(self.scratch.path("Dist", "Signed.apk")), "removed beside the run in the new Dist")
+        release(third, "zipalign")
+        release(third, "java")
+        self.assertIn(signed("app.apk"), inside.communicate(b"\n", timeout=30)[0].decode())
+        out, err = waiting.communicate(b"\n", timeout=30)
+        self.assertIn(signed("app.apk"), out.decode(), err.decode())
+        self.assertFalse(os.path.exists(self.scratch.path("Dist", "Signed.apk")))
+
+
+@unittest.skipIf(WINDOWS, "stand-ins that wait on a FIFO, and flock's waiters in /proc/locks")
+class TheScratchAfterALateLock(SigningTest):
+    """A run lets go of its folder while it waits for its late lock; meanwhile another run
+    signs there and removes align: the first makes align again before zipalign."""
+
+    def test_align_made_again(self):
+        # The folder the runs start in comes after the output folder in the one order (by
+        # inode), so that the waiting run holds nothing while it waits for the output folder.
+        for name in ("p", "q"):
+            os.mkdir(self.scratch.path(name))
+        here, parked = sorted(("p", "q"), key=lambda name: os.stat(self.scratch.path(name)).st_ino, reverse=True)
+        put(self.scratch.path(here), {"app.apk": V1, **PLACEHOLDERS})
+        put(self.scratch.path(parked), {"app.apk": V2, **PLACEHOLDERS})
+        before, holder_block = (blocking(os.path.join(self.scratch.dir, name)) for name in ("before", "holder"))
+        first = spawn(self, here, ["app.apk", "c.apk"], before)
+        read_from(self, first, "<zipalign>")
+        waiting = spawn(self, here, ["app.apk", native("o/x.apk")])
+        read_from(self, waiting, WAIT.rstrip("\n"), stream="stderr")
+        os.rename(self.scratch.path(parked), self.scratch.path(here, "o"))
+        holder = spawn(self, os.path.join(here, "o"), ["app.apk", "y.apk"], holder_block)
+        read_from(self, holder, "<zipalign>")
+        release(before, "zipalign")
+        release(before, "java")
+        self.assertIn(signed("app.apk"), first.communicate(b"\n", timeout=30)[0].decode())
+        o = os.stat(self.scratch.path(here, "o"))
+        deadline = time.monotonic() + 30
+        while not waits_for_lock(waiting.pid, o):
+            self.assertLess(time.monotonic(), deadline, "the run did not wait for o")
+            time.sleep(0.002)
+        # A run in the folder the waiting one let go of: its success removes align.
+        between = spawn(self, here, ["app.apk", "d.apk"])
+        self.assertIn(signed("app.apk"), between.communicate(b"\n", timeout=30)[0].decode())
+        self.assertFalse(os.path.exists(self.scratch.path(here, "align")))
+        release(holder_block, "zipalign")
+        release(holder_block, "java")
+        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=30)[0].decode())
+        out, err = waiting.communicate(b"\n", timeout=30)
+        self.assertIn(signed("app.apk"), out.decode(), err.decode())
+        with open(self.scratch.path(here, "o", "x.apk"), "rb") as f:
+            self.assertEqual(f.read(), V1)
+
+
 NOBODY = 65534
+
+
+class PrivateTmp:
+    """A mount namespace whose /tmp is an empty tmpfs of its own, with the entries of the real
+    /tmp that the runs need (the scratch folder, a build tree there) mounted back at their
+    places: the runs started in it (command()) meet at the one lock place of their account
+    there, and the machine's /tmp is never written. A process holds it until close()."""
+
+    def __init__(self, test, needed):
+        tops = sorted({os.path.relpath(os.path.realpath(p), "/tmp").split(os.sep)[0] for p in needed
+                       if os.path.realpath(p).startswith("/tmp/")})
+        # An ordinary account mounts as root of a user namespace of its own, then holds the
+        # namespace from a second one (with a mount namespace of its own, which it may enter) in
+        # which it is itself again.
+        self.user = os.geteuid() != 0
+        own = ["--map-root-user"] if self.user else []
+        itself = (f"unshare --user --map-user={os.geteuid()} --map-group={os.getegid()} --mount --propagation unchanged "
+                  if self.user else "")
+        script = ('exec 3</tmp && mount -t tmpfs -o mode=1777 tmpfs /tmp && for t; do mkdir "/tmp/$t" && '
+                  'mount --no-canonicalize --rbind "/proc/self/fd/3/$t" "/tmp/$t" || exit 1; done && exec 3<&- && '
+                  f'echo ready && exec {itself}cat')
+        self.nsenter = shutil.which("nsenter")
+        self.proc = subprocess.Popen([shutil.which("unshare") or "unshare", "--mount", "--propagation", "private", *own, "sh", "-c", script,
+                                      "sh", *tops], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        test.addCleanup(self.close)
+        if self.proc.stdout.readline() != b"ready\n":
+            test.skipTest("no mount namespace of the test's own here: " + self.proc.communicate()[1].decode().strip())
+
+    def command(self, argv, cwd, user=None):
+        """argv run inside in the folder cwd (entering resets it), as user where one is given
+        (root only)."""
+        ids = ["-S", str(user), "-G", str(user)] if user is not None else []
+        own = ["-U", "--preserve-credentials"] if self.user else []
+        # Entered by cd: nsenter opens its --wd for reading, which a folder without read right refuses.
+        return [self.nsenter, "-t", str(self.proc.pid), "-m", *own, *ids, "--wd=/", "--", "/bin/sh", "-c",
+                'cd "$0" && exec "$@"', cwd, *argv]
+
+    def path(self, *parts):
+        """A path of its /tmp as this process reaches it."""
+        return os.path.join(f"/proc/{self.proc.pid}/root/tmp", *parts)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.stdin.close()
+            self.proc.wait()
 
 
 @unittest.skipIf(WINDOWS, "POSIX folders: a path beyond PATH_MAX, a folder without read right")
@@ -387,31 +547,36 @@ class EveryFolderLocked(SigningTest):
     """Folders that a lock by path, or by an open folder, would miss: the second run still
     waits, or is told in one line that it goes without the lock."""
 
-    def launch(self, args, env, deep=(), user=None):
+    def launch(self, args, env, deep=(), user=None, inside=None):
         """quillmark in the work folder, or in the folders deep below it (each entered in turn,
-        as no path to the last may be given), as user when one is given."""
+        as no path to the last may be given), as user when one is given, in the namespace
+        inside when one is given."""
         def enter():
-            if user is not None:
+            if user is not None and inside is None:
                 os.setgroups([])
                 os.setgid(user)
                 os.setuid(user)
+            elif user is not None:
+                os.setgroups([])
             for name in deep:
                 os.chdir(name)
         argv = [getattr(self, "program", os.path.join(os.path.abspath(BIN), "quillmark")), *args]
+        if inside is not None:
+            argv = inside.command(argv, os.path.join(self.scratch.work, *deep), user)
         return subprocess.Popen(argv, cwd=self.scratch.work, preexec_fn=enter, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 env={**self.scratch.environment(), **env})
 
-    def two_runs(self, deep=(), user=None, env=None, started=None):
+    def two_runs(self, deep=(), user=None, env=None, started=None, inside=None, second_env=None):
         """Two runs in one folder, the second once the first holds it (at its first tool, held
         there until the second has said that it waits, where started() then holds too)."""
         env = env or {}
         gate = Gate(self.scratch.dir)
         try:
-            first = self.launch(["app.apk", "one.apk"], {**gate.env(), **env}, deep, user)
+            first = self.launch(["app.apk", "one.apk"], {**gate.env(), **env}, deep, user, inside)
             wait_for(lambda: gate.has_come("zipalign") or first.poll() is not None, "the first run's zipalign")
             self.assertTrue(started is None or started(), "the first run holds the folder without its scratch")
-            second = self.launch(["app.apk", "two.apk"], env, deep, user)
+            second = self.launch(["app.apk", "two.apk"], second_env or env, deep, user, inside)
             # Its key for the pause at once: a run that does not wait ends, and so does its line.
             second.stdin.write(b"\n")
             second.stdin.close()
@@ -467,12 +632,11 @@ class EveryFolderLocked(SigningTest):
             os.close(got)
 
     def unreadable_folder(self):
-        """The folder w, which its user may enter and write in but not read, and the user that
-        runs there: this account, or an ordinary one where this is root (which reads anything)."""
+        """The folder w, which its user may enter and write in but not read, the user that runs
+        there (this account, or an ordinary one where this is root, which reads anything), and
+        the namespace the runs start in."""
         user = NOBODY if os.geteuid() == 0 else None
         put(self.scratch.path("w"), {"app.apk": V1, **PLACEHOLDERS})
-        runtime = os.path.join(self.scratch.dir, "run")
-        os.mkdir(runtime, 0o700)
         if user is not None:
             for folder in (self.scratch.dir, self.scratch.work, self.scratch.tools):
                 os.chmod(folder, 0o755)
@@ -480,10 +644,11 @@ class EveryFolderLocked(SigningTest):
             for here, dirs, files in os.walk(self.scratch.path("w")):
                 for entry in [here] + [os.path.join(here, f) for f in files]:
                     os.chown(entry, user, user)
-            os.chown(runtime, user, user)
-        os.chmod(self.scratch.path("w"), 0o333)
-        self.addCleanup(os.chmod, self.scratch.path("w"), 0o755)
-        return user, runtime
+        inside = PrivateTmp(self, [self.scratch.dir, BIN, STANDIN])
+        readable = self.scratch.path("w")
+        os.chmod(readable, 0o333)
+        self.addCleanup(lambda: os.path.isdir(readable) and os.chmod(readable, 0o755))
+        return user, inside
 
     def copies_for(self, user):
         """The program and the stand-ins as copies in the scratch folder: the account may not pass
@@ -507,30 +672,88 @@ class EveryFolderLocked(SigningTest):
     def where(self, name):
         return os.path.join(self.scratch.work, "w", name)
 
+    def place(self, inside, user):
+        """The one lock place of the account that runs, as this process reaches it."""
+        return inside.path(f"android-console-suite-{os.geteuid() if user is None else user}")
+
     def test_a_folder_without_read_right(self):
-        user, runtime = self.unreadable_folder()
-        results = self.two_runs(["w"], user, {"XDG_RUNTIME_DIR": runtime},
-                                started=lambda: os.path.isdir(self.where("align")))
+        # The two runs have different runtime folders, homes and TMPDIRs, as a run from a
+        # desktop and one from cron or ssh: they still meet.
+        user, inside = self.unreadable_folder()
+        os.makedirs(self.scratch.path("elsewhere"))
+        other = {name: self.scratch.path("elsewhere") for name in ("XDG_RUNTIME_DIR", "HOME", "TMPDIR")}
+        results = self.two_runs(["w"], user, {"XDG_RUNTIME_DIR": self.scratch.dir}, inside=inside,
+                                started=lambda: os.path.isdir(self.where("align")), second_env=other)
         self.assertEqual([(status, signed("app.apk") in out, err) for status, out, err in results],
                          [(0, True, ""), (0, True, WAIT)], results)
         for name in ("one.apk", "two.apk"):
             with open(self.where(name), "rb") as f:
                 self.assertEqual(f.read(), V1)
-        # The lock file is in the user's runtime folder, none in the user's own.
-        self.assertEqual(len(os.listdir(os.path.join(runtime, "android-console-suite"))), 1)
+        # The lock file is in the account's one place, none in the user's own folders.
+        st = os.stat(self.where("."))
+        self.assertEqual(os.listdir(self.place(inside, user)), [f"folder-{st.st_dev:x}-{st.st_ino:x}"])
+        self.assertEqual(os.listdir(self.scratch.path("elsewhere")), [])
         os.chmod(self.scratch.path("w"), 0o755)
         self.assertEqual(sorted(os.listdir(self.scratch.path("w"))),
                          sorted(["app.apk", "one.apk", "one.apk.idsig", "two.apk", "two.apk.idsig", "Dist",
                                  *PLACEHOLDERS]))
 
-    def test_without_a_folder_for_the_lock_the_run_says_so(self):
-        user, runtime = self.unreadable_folder()
-        shared = os.path.join(runtime, "android-console-suite")
-        os.mkdir(shared)
-        os.chmod(shared, 0o777)
+    def test_without_a_safe_place_for_the_lock_the_run_says_so(self):
+        def open_to_all(place, user):
+            os.mkdir(place, 0o777)
+            os.chmod(place, 0o777)
+            if user is not None:
+                os.chown(place, user, user)
+
+        def of_another_account(place, user):
+            if user is None:
+                self.skipTest("a folder of another account needs root, so an ordinary account leaves this row out")
+            os.mkdir(place, 0o700)
+
+        def a_link(place, user):
+            target = place + "-target"
+            open_to_all(target, None)
+            os.chmod(target, 0o700)
+            if user is not None:
+                os.chown(target, user, user)
+            os.symlink(os.path.basename(target), place)
+
+        def a_file(place, user):
+            put(os.path.dirname(place), {os.path.basename(place): b"not a folder"})
+
+        not_its_own = '"{shared}"不是只属于本用户的文件夹'
+        cases = [
+            # name, what is at the place before, why the run says it goes without the lock
+            ("a place every account may write in", open_to_all, not_its_own),
+            ("a place of another account", of_another_account, not_its_own),
+            ("a place that is a link", a_link, not_its_own),
+            ("a place that is a file", a_file, not_its_own),
+        ]
+        for name, make, why in cases:
+            with self.subTest(name), self.fresh_scratch():
+                user, inside = self.unreadable_folder()
+                shared = "/tmp/" + os.path.basename(self.place(inside, user))
+                make(self.place(inside, user), user)
+                proc = self.launch(["app.apk", "one.apk"], {}, ["w"], user, inside)
+                out, err = proc.communicate(b"\n", timeout=60)
+                self.assertEqual((proc.returncode, signed("app.apk") in out.decode()), (0, True), err.decode())
+                os.chmod(self.scratch.path("w"), 0o755)
+                inside.close()
+                self.assertEqual(err.decode(), f'警告: 无法锁定文件夹"."({why.format(shared=shared)})，本次签名不带该文件夹的锁。\n')
+
+    def test_a_lock_file_that_is_a_link_is_not_followed(self):
+        user, inside = self.unreadable_folder()
+        place = self.place(inside, user)
+        os.mkdir(place, 0o700)
         if user is not None:
-            os.chown(shared, user, user)
-        proc = self.launch(["app.apk", "one.apk"], {"XDG_RUNTIME_DIR": runtime}, ["w"], user)
+            os.chown(place, user, user)
+        st = os.stat(self.where("."))
+        name = f"folder-{st.st_dev:x}-{st.st_ino:x}"
+        os.symlink(inside.path("planted"), os.path.join(place, name))
+        proc = self.launch(["app.apk", "one.apk"], {}, ["w"], user, inside)
         out, err = proc.communicate(b"\n", timeout=60)
         self.assertEqual((proc.returncode, signed("app.apk") in out.decode()), (0, True), err.decode())
-        self.assertEqual(err.decode(), f'警告: 无法锁定文件夹"."("{shared}"不是只属于本用户的文件夹)，本次签名不带该文件夹的锁。\n')
+        shown = f"/tmp/{os.path.basename(place)}/{name}"
+        self.assertEqual(err.decode(), f'警告: 无法锁定文件夹"."("{shown}": {os.strerror(errno.ELOOP)})，'
+                                       '本次签名不带该文件夹的锁。\n')
+        self.assertFalse(os.path.lexists(inside.path("planted")))

@@ -3,13 +3,15 @@ output and its .idsig, and a package that happens to be quillpush's own scratch 
 import os
 import shutil
 import signal
+import socket
+import stat
 import subprocess
 import tempfile
 import time
 import unittest
 import zipfile
 
-from expected import CLOSE, VERDICTS
+from expected import CLOSE, OPEN, VERDICTS, signing_start, special_file_refusal
 from scratch import put
 from signing_support import (RealSigningTest, SigningTest, signing, transcript, tree, tree_of,
                              zipalign_refuses)
@@ -170,6 +172,84 @@ class EarlierOutputSurvivesAFailedSigning(SigningTest):
                 self.assertEqual(tree(self.scratch.path("shared")), {"app.apk": shared})
                 with open(self.scratch.path("out.apk"), "rb") as f:
                     self.assertEqual(f.read(), PACKAGE if ok else shared)
+
+
+def node(path):
+    """What is at path, not followed: its kind, identity and device number."""
+    s = os.lstat(path)
+    return stat.S_IFMT(s.st_mode), s.st_dev, s.st_ino, s.st_rdev
+
+
+class OutputPathThatIsNoFile(SigningTest):
+    """A device, FIFO or socket at the output path would be set aside and, after a success,
+    dropped (as root, /dev/null itself): refused before any tool runs, and left as it was."""
+
+    @unittest.skipIf(WINDOWS, "device nodes, FIFOs and sockets of POSIX")
+    def test_a_device_fifo_or_socket(self):
+        def fifo(path):
+            os.mkfifo(path)
+
+        def unix_socket(path):
+            listening = socket.socket(socket.AF_UNIX)
+            self.addCleanup(listening.close)
+            listening.bind(path)
+
+        def device(kind, major, minor):
+            def make(path):
+                if os.geteuid() != 0:
+                    self.skipTest("a device node (mknod) needs root, so an ordinary account leaves this row out")
+                os.mknod(path, kind | 0o600, os.makedev(major, minor))
+            return make
+
+        null, loop = device(stat.S_IFCHR, 1, 3), device(stat.S_IFBLK, 7, 0)
+        cases = [
+            # name, program and arguments, the node's path, how it is made, the path said, its kind
+            ("a FIFO", ["quillmark", "demo.apk", "out.apk"], "out.apk", fifo, "out.apk", "命名管道"),
+            ("a socket", ["quillmark", "demo.apk", "out.apk"], "out.apk", unix_socket, "out.apk", "套接字"),
+            ("a character device", ["quillmark", "demo.apk", "out.apk"], "out.apk", null, "out.apk", "字符设备"),
+            ("a block device", ["quillmark", "demo.apk", "sub/out.apk"], "sub/out.apk", loop, "sub/out.apk", "块设备"),
+            ("a FIFO at the .idsig", ["quillmark", "demo.apk", "out.apk"], "out.apk.idsig", fifo, "out.apk.idsig",
+             "命名管道"),
+            ("a link to a FIFO", ["quillmark", "demo.apk", "out.apk"], "nodes/fifo", fifo, "out.apk", "命名管道"),
+            ("quillpush's signed package a FIFO", ["quillpush", "demo.apk"], "Dist/Signed.apk", fifo,
+             "Dist/Signed.apk", "命名管道"),
+            ("quillpush's .idsig a socket", ["quillpush", "DEV01", "demo.apk"], "Dist/Signed.apk.idsig", unix_socket,
+             "Dist/Signed.apk.idsig", "套接字"),
+        ]
+        for name, args, at, make, said, kind in cases:
+            with self.subTest(name), self.fresh_scratch(files={"demo.apk": PACKAGE}):
+                os.makedirs(os.path.dirname(self.scratch.path(at)) or self.scratch.work, exist_ok=True)
+                make(self.scratch.path(at))
+                if at != said:
+                    os.symlink(os.path.join("nodes", "fifo"), self.scratch.path(said))
+                before = {path: node(self.scratch.path(path)) for path in {at, said}}
+                run = self.run_program(*args)
+                shown = run.out + run.err
+                self.assertEqual((run.err, run.status), (special_file_refusal(said, kind), 1), shown)
+                self.assertNotIn("<zipalign>", run.out)
+                self.assertTrue(run.out.endswith(CLOSE + PAUSE), shown)
+                self.assertEqual({path: node(self.scratch.path(path)) for path in before}, before)
+                names = [os.path.relpath(os.path.join(here, n), self.scratch.work) for here, dirs, files
+                         in os.walk(self.scratch.work) for n in dirs + files]
+                self.assertEqual(sorted(n for n in names if ".previous" in n or n.startswith("align")), [])
+
+    @unittest.skipUnless(WINDOWS, "the device names of Windows")
+    def test_a_device_name(self):
+        cases = [
+            # output path, refused
+            ("NUL", True), ("nul.apk", True), (native("out/CON.apk"), True), ("COM1", True), ("Lpt9.txt", True),
+            ("aux .apk", True), (native("D:/x/prn.tar.gz"), True),
+            ("CONSOLE.apk", False), ("COM0.apk", False), ("nul-x.apk", False),
+        ]
+        for output, refused in cases:
+            with self.subTest(output=output), self.fresh_scratch(files={"demo.apk": PACKAGE}):
+                run = self.run_program("quillmark", "demo.apk", output)
+                if refused:
+                    self.assertRun(run, transcript(signing_start("demo.apk")),
+                                   err=special_file_refusal(output, "设备名"), status=1)
+                    self.assertEqual(self.after(), {"demo.apk": PACKAGE})
+                else:
+                    self.assertRun(run, transcript(signing("demo.apk", output, "demo.apk")))
 
 
 class QuillpushRefusesItsOwnScratchFile(SigningTest):

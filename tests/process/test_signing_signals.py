@@ -15,7 +15,8 @@ from expected import OPEN, POSIX_PAUSE, VERDICTS, signing_start
 from gate import Gate, wait_for
 from harness import BIN, PAUSE, WINDOWS, put
 from processes import encode
-from signing_support import SigningTest, signing, transcript, tree
+from signing_support import (PLACEHOLDERS, WAIT, SigningTest, blocking, read_from, release, signing, spawn,
+                             transcript, tree, waits_for_lock)
 
 # Those of the signals that end a program by default and that it can catch, besides SIGINT,
 # SIGHUP and SIGTERM, which every point is tried with; SIGXFSZ has a test of its own.
@@ -248,6 +249,74 @@ class Signals(SigningTest):
                 self.assertIn("demo.apk" + VERDICTS[signed] + "\n", out)
                 files = tree(self.scratch.work)
                 self.assertEqual({k: files.get(k) for k in EARLIER}, SIGNED if signed else EARLIER)
+
+    def test_a_held_signal_then_an_error(self):
+        # SIGTERM to the program alone while java runs, which then leaves a folder at out.apk
+        # that cannot be put back: the run still ends by the signal, and says where the
+        # earlier file waits.
+        fifo = blocking(os.path.join(self.scratch.dir, "goes-on"))
+        self.start({"STANDIN_BLOCK": fifo, "STANDIN_JAVA_LEAVES_FOLDER": "1"})
+        release(fifo, "zipalign")
+        self.wait_for(lambda: "java" in children(self.proc.pid).values(), "java never ran")
+        os.kill(self.proc.pid, signal.SIGTERM)
+        self.wait_for(lambda: not pending(self.proc.pid, signal.SIGTERM), "the signal was not taken")
+        release(fifo, "java")
+        out, err = self.finish()
+        self.assertEqual(self.proc.returncode, -signal.SIGTERM, out + err)
+        self.assertRegex(err, r'\A文件系统错误: remove "out\.apk": .+；签名前的文件在 "out\.apk\.previous"\n\Z')
+        self.assertNotIn(VERDICTS[True], out)
+        with open(self.scratch.path("out.apk.previous"), "rb") as f:
+            self.assertEqual(f.read(), EARLIER["out.apk"])
+
+    def test_sigquit_to_the_program_alone_while_a_tool_runs(self):
+        # Ignored there, as system() ignores it (Ctrl+\\ on a terminal is the tool's): the tool
+        # goes on, and so does the run.
+        for tool in ("zipalign", "java"):
+            with self.subTest(tool), self.fresh_scratch():
+                fifo = blocking(os.path.join(self.scratch.dir, "goes-on"))
+                self.start({"STANDIN_BLOCK": fifo})
+                if tool == "java":
+                    release(fifo, "zipalign")
+                self.wait_for(lambda: tool in children(self.proc.pid).values(), f"{tool} never ran")
+                os.kill(self.proc.pid, signal.SIGQUIT)
+                self.wait_for(lambda: not pending(self.proc.pid, signal.SIGQUIT), "the signal was not taken")
+                for rest in ("zipalign", "java")[("zipalign", "java").index(tool):]:
+                    release(fifo, rest)
+                out, err = self.finish()
+                self.assertEqual(self.proc.returncode, 0, out + err)
+                self.assertEqual(out, transcript(signing("demo.apk", "out.apk", "demo.apk")))
+
+    def test_a_signal_while_the_run_waits_for_its_late_lock(self):
+        # The run waits for the current folder, meanwhile its output folder o is made and a run
+        # there holds it; once it has the current folder it waits for o. A signal then ends it at
+        # once (nothing is aside yet), SIGINT to its group as well, while the run in o goes on.
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=signal.Signals(number).name), self.fresh_scratch(files={"demo.apk": PACKAGE}):
+                here, there = (blocking(os.path.join(self.scratch.dir, name)) for name in ("here", "there"))
+                first = spawn(self, ".", ["demo.apk", "c.apk"], here)
+                read_from(self, first, "<zipalign>")
+                waiting = spawn(self, ".", ["demo.apk", "o/x.apk"], None)
+                read_from(self, waiting, WAIT, stream="stderr")
+                put(self.scratch.path("o"), {"app.apk": PACKAGE, "x.apk": b"earlier", **PLACEHOLDERS})
+                holder = spawn(self, "o", ["app.apk", "y.apk"], there)
+                read_from(self, holder, "<zipalign>")
+                release(here, "zipalign")
+                release(here, "java")
+                self.assertEqual(first.communicate(b"\n", timeout=30)[0].decode().count(VERDICTS[True]), 1)
+                o = os.stat(self.scratch.path("o"))
+                self.wait_for(lambda: waits_for_lock(waiting.pid, o), "the run did not wait for o")
+                if number == signal.SIGINT:
+                    os.killpg(waiting.pid, number)
+                else:
+                    os.kill(waiting.pid, number)
+                out, err = waiting.communicate(timeout=30)
+                self.assertEqual(waiting.returncode, -number, out.decode() + err.decode())
+                self.assertNotIn(b"<zipalign>", out)
+                with open(self.scratch.path("o", "x.apk"), "rb") as f:
+                    self.assertEqual(f.read(), b"earlier")
+                release(there, "zipalign")
+                release(there, "java")
+                self.assertIn(VERDICTS[True], holder.communicate(b"\n", timeout=30)[0].decode())
 
     def test_the_tools_inherit_no_lock(self):
         # A tool that lives on (adb starts a server) would hold the folder for every later run.

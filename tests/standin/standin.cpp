@@ -17,6 +17,9 @@
 // yet, to the brim after its work (POSIX only): the program then stops at its next write.
 // STANDIN_GATE=<folder> holds zipalign, java and adb after their marker until the test lets
 // them go: each makes <folder>/<tool>.here, then waits until <folder>/<tool>.go is there.
+// STANDIN_BLOCK=<prefix> makes zipalign and java, after their marker, wait until the test opens
+// the FIFO <prefix>.<tool> for writing and closes it again (POSIX only): the test knows the tool
+// is there, and the tool goes on only when the test lets it.
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +106,20 @@ void pass_gate(const std::string& tool) {
 
 void sleep_a_while() {
     if (int ms = env_status("STANDIN_SLEEP_MS")) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void wait_until_released(const std::string& name) {
+#ifndef _WIN32
+    const char* prefix = std::getenv("STANDIN_BLOCK");
+    if (!prefix) return;
+    const int fd = open((prefix + ("." + name)).c_str(), O_RDONLY);
+    char byte;
+    while (fd >= 0 && read(fd, &byte, 1) > 0) {
+    }
+    if (fd >= 0) close(fd);
+#else
+    (void)name;
+#endif
 }
 
 // Writes without blocking until the pipe takes no more, then blocks again as before.
@@ -237,6 +254,7 @@ int main(int argc, char** argv) {
     if (name == "zipalign" || name == "java" || name == "adb") pass_gate(name);
     if (name == "zipalign" || name == "java") {
         sleep_a_while();
+        wait_until_released(name);
         const int status = name == "zipalign" ? zipalign(args) : java(args);
         const char* fills = std::getenv("STANDIN_FILLS_STDOUT");
         if (fills && name == fills) fill_stdout();

@@ -49,6 +49,7 @@ struct fake_disk {
                 },
             .same_file = [](const std::string& a, const std::string& b) { return a == b; },
             .lies_inside = [](const std::string& p, const std::string& f) { return p == f || p.starts_with(f + "/"); },
+            .special_file_kind = [](const std::string&) { return std::string(); },
         };
     }
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -72,4 +74,28 @@ TEST(SigningPlan, AFailureAtAnyFileStepLeavesNothingAsideUnnamed) {
             EXPECT_TRUE(named) << "step " << fail_at << ": " << path << " aside unnamed in: " << *error;
         }
     }
+}
+
+// A signal held while the earlier files are aside, then an error: the files come back, and the
+// run ends by the signal with the error said, not with the error's status.
+TEST(SigningPlan, ASignalHeldThenAnErrorEndsTheRunByTheSignal) {
+    fake_disk disk;
+    disk.files = {{"demo.apk", "package"}, {"out.apk", "old"}};
+    signing::file_steps steps = disk.steps();
+    steps.rename = [](const std::string& from, const std::string& to) {
+        std::raise(SIGTERM);
+        throw frame::file_system_error("rename", from, to, std::make_error_code(std::errc::device_or_resource_busy));
+    };
+    frame::plan run;
+    signing::sign_package(run, "demo.apk", "out.apk", {1}, {2}, steps);
+    try {
+        run.carry_out(tools_on(disk));
+        ADD_FAILURE() << "the run went on";
+    } catch (const frame::interrupted& e) {
+        EXPECT_EQ(e.signal_number, SIGTERM);
+        EXPECT_NE(e.error.find("rename \"out.apk\" \"out.apk.previous\""), std::string::npos) << e.error;
+    } catch (const frame::file_system_error& e) {
+        ADD_FAILURE() << "the signal was lost: " << e.what();
+    }
+    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{"demo.apk", "package"}, {"out.apk", "old"}}));
 }

@@ -36,7 +36,7 @@ void refuse_scratch_file(const std::string& package) {
 void sign_into_scratch(frame::plan& plan, const frame::form& form) {
     refuse_scratch_file(form.values[0].text);
     // Another run in this folder may be about to install the signed package.
-    signing::lock_scratch(plan, signed_package);
+    signing::lock_scratch(plan, signed_package, steps);
     plan.step(remove_signed_package);
     signing::sign_package(plan, form.values[0], frame::value{signed_package}, steps);
     plan.step(remove_v4_signature);
