@@ -86,10 +86,10 @@ TEST(SigningPlan, ASignalHeldThenAnErrorEndsTheRunByTheSignal) {
         std::raise(SIGTERM);
         throw frame::file_system_error("rename", from, to, std::make_error_code(std::errc::device_or_resource_busy));
     };
-    frame::plan run;
-    signing::sign_package(run, "demo.apk", "out.apk", {1}, {2}, steps);
+    frame::plan plan;
+    signing::sign_package(plan, frame::value{"demo.apk"}, frame::value{"out.apk"}, steps);
     try {
-        run.carry_out(tools_on(disk));
+        plan.carry_out(tools_on(disk));
         ADD_FAILURE() << "the run went on";
     } catch (const frame::interrupted& e) {
         EXPECT_EQ(e.signal_number, SIGTERM);
