@@ -12,6 +12,7 @@ import time
 import unittest
 
 from expected import CLOSE, OPEN, signing_start, signing_verdict
+from gate import PATIENCE
 from process_test import ProcessTest
 from processes import marker
 from scratch import put
@@ -190,18 +191,6 @@ class RealSigningTest(SigningTest):
 WAIT = "等待同一文件夹中的另一个签名结束…\n"
 
 
-def blocking(prefix):
-    """The FIFOs on which the stand-ins of a run with STANDIN_BLOCK=prefix wait (POSIX)."""
-    for tool in ("zipalign", "java"):
-        os.mkfifo(f"{prefix}.{tool}")
-    return prefix
-
-
-def release(prefix, tool):
-    """Lets the stand-in tool that waits go on (it is there once the open returns)."""
-    os.close(os.open(f"{prefix}.{tool}", os.O_WRONLY))
-
-
 def waits_for_lock(pid, folder):
     """Whether the process waits for the flock of the folder (os.stat's result), as /proc/locks
     lists a waiter."""
@@ -214,11 +203,11 @@ def waits_for_lock(pid, folder):
     return False
 
 
-def spawn(test, where, args, block=None, program="quillmark"):
+def spawn(test, where, args, gate=None, program="quillmark"):
     """A signing program in a session of its own in the test's work folder's subfolder where,
-    its tools waiting on the FIFOs of block where one is given; killed at the test's end if it
-    has not ended."""
-    env = {**test.scratch.environment(), **({"STANDIN_BLOCK": block} if block else {})}
+    its tools held at gate where one is given (gate.Gate); killed at the test's end if it has
+    not ended."""
+    env = {**test.scratch.environment(), **(gate.env() if gate else {})}
     proc = subprocess.Popen([os.path.join(os.path.abspath(BIN), program), *args], cwd=test.scratch.path(where),
                             env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             start_new_session=True)
@@ -230,7 +219,7 @@ def spawn(test, where, args, block=None, program="quillmark"):
 def read_from(test, proc, text, stream="stdout"):
     """Reads a spawned run's stream until text has come."""
     pipe = getattr(proc, stream)
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + PATIENCE
     while text.encode() not in proc.seen[stream]:
         test.assertLess(time.monotonic(), deadline, f"no {text!r}: {proc.seen[stream]!r}")
         if select.select([pipe], [], [], 0.1)[0]:

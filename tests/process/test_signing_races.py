@@ -15,7 +15,7 @@ from gate import PATIENCE, Gate, wait_for
 from harness import BIN, SEP, STANDIN, WINDOWS
 from wine import WINEPREFIX
 from scratch import put
-from signing_support import PLACEHOLDERS, SigningTest, blocking, read_from, release, spawn, tree_of, waits_for_lock
+from signing_support import PLACEHOLDERS, SigningTest, read_from, spawn, tree_of, waits_for_lock
 
 WAIT = "等待同一文件夹中的另一个签名结束…\n"
 EARLIER = {"out.apk": b"signed by an earlier run", "out.apk.idsig": b"its v4 signature"}
@@ -380,7 +380,7 @@ class OppositeRolesUnderASecondDrive(OppositeRoles):
         self.race_in_opposite_roles("Y:/A")
 
 
-@unittest.skipIf(WINDOWS, "stand-ins that wait on a FIFO, and flock's waiters in /proc/locks")
+@unittest.skipIf(WINDOWS, "flock's waiters in /proc/locks")
 class AFolderMadeAnewUnderALock(SigningTest):
     """A run waits for its output folder o, which another run holds; o is renamed away and made
     anew, and a third run signs in the new o. Once the first has the lock of the old o, its path
@@ -389,29 +389,24 @@ class AFolderMadeAnewUnderALock(SigningTest):
     def test_the_new_folder_is_locked(self):
         put(self.scratch.path("o"), {"app.apk": V1, **PLACEHOLDERS})
         put(self.scratch.work, {"app.apk": V2})
-        first, third = (blocking(os.path.join(self.scratch.dir, name)) for name in ("first", "third"))
+        first, late, third = (Gate(self.scratch.dir) for _ in range(3))
         holder = spawn(self, "o", ["app.apk", "b.apk"], first)
-        read_from(self, holder, "<zipalign>")
-        waiting = spawn(self, ".", ["app.apk", native("o/x.apk")])
+        wait_for(lambda: first.has_come("zipalign"), "the first run's zipalign")
+        waiting = spawn(self, ".", ["app.apk", native("o/x.apk")], late)
         read_from(self, waiting, WAIT.rstrip("\n"), stream="stderr")
         os.rename(self.scratch.path("o"), self.scratch.path("o.old"))
         put(self.scratch.path("o"), {"app.apk": V1, **PLACEHOLDERS})
         inside = spawn(self, "o", ["app.apk", "c.apk"], third)
-        read_from(self, inside, "<zipalign>")
-        release(first, "zipalign")
-        release(first, "java")
-        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=30)[0].decode())
+        wait_for(lambda: third.has_come("zipalign"), "the third run's zipalign")
+        first.release()
+        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=PATIENCE)[0].decode())
         new = os.stat(self.scratch.path("o"))
-        deadline = time.monotonic() + 30
-        while not waits_for_lock(waiting.pid, new):
-            read_from(self, waiting, "", stream="stdout")
-            self.assertNotIn(b"<zipalign>", waiting.seen["stdout"], "it signed beside the run in the new o")
-            self.assertLess(time.monotonic(), deadline, "it neither waited nor signed")
-            time.sleep(0.002)
-        release(third, "zipalign")
-        release(third, "java")
-        self.assertIn(signed("app.apk"), inside.communicate(b"\n", timeout=30)[0].decode())
-        out, err = waiting.communicate(b"\n", timeout=30)
+        wait_for(lambda: waits_for_lock(waiting.pid, new) or late.has_come("zipalign"), "it neither waited nor signed")
+        self.assertFalse(late.has_come("zipalign"), "it signed beside the run in the new o")
+        third.release()
+        self.assertIn(signed("app.apk"), inside.communicate(b"\n", timeout=PATIENCE)[0].decode())
+        late.release()
+        out, err = waiting.communicate(b"\n", timeout=PATIENCE)
         self.assertIn(signed("app.apk"), out.decode(), err.decode())
         self.assertEqual(self.after(), {
             "app.apk": V2, "Dist/": None,
@@ -426,33 +421,31 @@ class AFolderMadeAnewUnderALock(SigningTest):
         # the new Dist it must first wait for the run there.
         put(self.scratch.path("Dist"), {"app.apk": V1, **PLACEHOLDERS})
         put(self.scratch.work, {"app.apk": V2})
-        first, third = (blocking(os.path.join(self.scratch.dir, name)) for name in ("first", "third"))
+        first, late, third = (Gate(self.scratch.dir) for _ in range(3))
         holder = spawn(self, "Dist", ["app.apk", "b.apk"], first)
-        read_from(self, holder, "<zipalign>")
-        waiting = spawn(self, ".", ["app.apk"], program="quillpush")
+        wait_for(lambda: first.has_come("zipalign"), "the first run's zipalign")
+        waiting = spawn(self, ".", ["app.apk"], late, program="quillpush")
         read_from(self, waiting, WAIT.rstrip("\n"), stream="stderr")
         os.rename(self.scratch.path("Dist"), self.scratch.path("Dist.old"))
         put(self.scratch.path("Dist"), {"app.apk": V1, "Signed.apk": b"the user's, in the new Dist", **PLACEHOLDERS})
         inside = spawn(self, "Dist", ["app.apk", "c.apk"], third)
-        read_from(self, inside, "<zipalign>")
-        release(first, "zipalign")
-        release(first, "java")
-        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=30)[0].decode())
+        wait_for(lambda: third.has_come("zipalign"), "the third run's zipalign")
+        first.release()
+        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=PATIENCE)[0].decode())
         new = os.stat(self.scratch.path("Dist"))
-        deadline = time.monotonic() + 30
-        while not waits_for_lock(waiting.pid, new):
-            self.assertLess(time.monotonic(), deadline, "quillpush did not wait for the new Dist")
-            time.sleep(0.002)
+        wait_for(lambda: waits_for_lock(waiting.pid, new) or late.has_come("zipalign"),
+                 "quillpush neither waited for the new Dist nor signed")
+        self.assertFalse(late.has_come("zipalign"), "quillpush signed beside the run in the new Dist")
         self.assertTrue(os.path.exists(self.scratch.path("Dist", "Signed.apk")), "removed beside the run in the new Dist")
-        release(third, "zipalign")
-        release(third, "java")
-        self.assertIn(signed("app.apk"), inside.communicate(b"\n", timeout=30)[0].decode())
-        out, err = waiting.communicate(b"\n", timeout=30)
+        third.release()
+        self.assertIn(signed("app.apk"), inside.communicate(b"\n", timeout=PATIENCE)[0].decode())
+        late.release()
+        out, err = waiting.communicate(b"\n", timeout=PATIENCE)
         self.assertIn(signed("app.apk"), out.decode(), err.decode())
         self.assertFalse(os.path.exists(self.scratch.path("Dist", "Signed.apk")))
 
 
-@unittest.skipIf(WINDOWS, "stand-ins that wait on a FIFO, and flock's waiters in /proc/locks")
+@unittest.skipIf(WINDOWS, "flock's waiters in /proc/locks")
 class TheScratchAfterALateLock(SigningTest):
     """A run lets go of its folder while it waits for its late lock; meanwhile another run
     signs there and removes align: the first makes align again before zipalign."""
@@ -465,30 +458,27 @@ class TheScratchAfterALateLock(SigningTest):
         here, parked = sorted(("p", "q"), key=lambda name: os.stat(self.scratch.path(name)).st_ino, reverse=True)
         put(self.scratch.path(here), {"app.apk": V1, **PLACEHOLDERS})
         put(self.scratch.path(parked), {"app.apk": V2, **PLACEHOLDERS})
-        before, holder_block = (blocking(os.path.join(self.scratch.dir, name)) for name in ("before", "holder"))
+        before, late, in_o = (Gate(self.scratch.dir) for _ in range(3))
         first = spawn(self, here, ["app.apk", "c.apk"], before)
-        read_from(self, first, "<zipalign>")
-        waiting = spawn(self, here, ["app.apk", native("o/x.apk")])
+        wait_for(lambda: before.has_come("zipalign"), "the first run's zipalign")
+        waiting = spawn(self, here, ["app.apk", native("o/x.apk")], late)
         read_from(self, waiting, WAIT.rstrip("\n"), stream="stderr")
         os.rename(self.scratch.path(parked), self.scratch.path(here, "o"))
-        holder = spawn(self, os.path.join(here, "o"), ["app.apk", "y.apk"], holder_block)
-        read_from(self, holder, "<zipalign>")
-        release(before, "zipalign")
-        release(before, "java")
-        self.assertIn(signed("app.apk"), first.communicate(b"\n", timeout=30)[0].decode())
+        holder = spawn(self, os.path.join(here, "o"), ["app.apk", "y.apk"], in_o)
+        wait_for(lambda: in_o.has_come("zipalign"), "the zipalign of the run in o")
+        before.release()
+        self.assertIn(signed("app.apk"), first.communicate(b"\n", timeout=PATIENCE)[0].decode())
         o = os.stat(self.scratch.path(here, "o"))
-        deadline = time.monotonic() + 30
-        while not waits_for_lock(waiting.pid, o):
-            self.assertLess(time.monotonic(), deadline, "the run did not wait for o")
-            time.sleep(0.002)
+        wait_for(lambda: waits_for_lock(waiting.pid, o) or late.has_come("zipalign"), "the run neither waited for o nor went on")
+        self.assertFalse(late.has_come("zipalign"), "the run went on while o was busy")
         # A run in the folder the waiting one let go of: its success removes align.
         between = spawn(self, here, ["app.apk", "d.apk"])
-        self.assertIn(signed("app.apk"), between.communicate(b"\n", timeout=30)[0].decode())
+        self.assertIn(signed("app.apk"), between.communicate(b"\n", timeout=PATIENCE)[0].decode())
         self.assertFalse(os.path.exists(self.scratch.path(here, "align")))
-        release(holder_block, "zipalign")
-        release(holder_block, "java")
-        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=30)[0].decode())
-        out, err = waiting.communicate(b"\n", timeout=30)
+        in_o.release()
+        late.release()
+        self.assertIn(signed("app.apk"), holder.communicate(b"\n", timeout=PATIENCE)[0].decode())
+        out, err = waiting.communicate(b"\n", timeout=PATIENCE)
         self.assertIn(signed("app.apk"), out.decode(), err.decode())
         with open(self.scratch.path(here, "o", "x.apk"), "rb") as f:
             self.assertEqual(f.read(), V1)

@@ -12,11 +12,10 @@ import time
 import unittest
 
 from expected import OPEN, POSIX_PAUSE, VERDICTS, signing_start
-from gate import Gate, wait_for
+from gate import PATIENCE, Gate, wait_for
 from harness import BIN, PAUSE, WINDOWS, put
 from processes import encode
-from signing_support import (PLACEHOLDERS, WAIT, SigningTest, blocking, read_from, release, signing, spawn,
-                             transcript, tree, waits_for_lock)
+from signing_support import PLACEHOLDERS, WAIT, SigningTest, read_from, signing, spawn, transcript, tree, waits_for_lock
 
 # Those of the signals that end a program by default and that it can catch, besides SIGINT,
 # SIGHUP and SIGTERM, which every point is tried with; SIGXFSZ has a test of its own.
@@ -91,17 +90,11 @@ class Signals(SigningTest):
 
     def read_until(self, text):
         """Reads the output until text has come, and no further."""
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + PATIENCE
         while text.encode() not in self.seen:
             self.assertLess(time.monotonic(), deadline, f"no {text!r}: {self.seen!r}")
             if select.select([self.proc.stdout], [], [], 0.1)[0]:
                 self.seen += os.read(self.proc.stdout.fileno(), 1)
-
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + 30
-        while not condition():
-            self.assertLess(time.monotonic(), deadline, what)
-            time.sleep(0.001)
 
     def during(self, tool):
         """While the tool runs, to the process group, as a terminal signals its foreground job:
@@ -128,11 +121,11 @@ class Signals(SigningTest):
 
         def send(number):
             self.read_until(f"<{tool}>")
-            self.wait_for(blocked, f"the program did not stop after {tool}")
+            wait_for(blocked, f"the program did not stop after {tool}")
             os.kill(self.proc.pid, number)
             # Only then may the pipe make room, or the write would go through whatever the
             # signal did to it.
-            self.wait_for(lambda: not pending(self.proc.pid, number), "the signal was not taken")
+            wait_for(lambda: not pending(self.proc.pid, number), "the signal was not taken")
         return send
 
     def at_the_pause(self, number):
@@ -254,13 +247,12 @@ class Signals(SigningTest):
         # SIGTERM to the program alone while java runs, which then leaves a folder at out.apk
         # that cannot be put back: the run still ends by the signal, and says where the
         # earlier file waits.
-        fifo = blocking(os.path.join(self.scratch.dir, "goes-on"))
-        self.start({"STANDIN_BLOCK": fifo, "STANDIN_JAVA_LEAVES_FOLDER": "1"})
-        release(fifo, "zipalign")
-        self.wait_for(lambda: "java" in children(self.proc.pid).values(), "java never ran")
+        self.start({**HELD, "STANDIN_JAVA_LEAVES_FOLDER": "1"})
+        self.gate.release("zipalign")
+        wait_for(lambda: self.gate.has_come("java"), "java never ran")
         os.kill(self.proc.pid, signal.SIGTERM)
-        self.wait_for(lambda: not pending(self.proc.pid, signal.SIGTERM), "the signal was not taken")
-        release(fifo, "java")
+        wait_for(lambda: not pending(self.proc.pid, signal.SIGTERM), "the signal was not taken")
+        self.gate.release("java")
         out, err = self.finish()
         self.assertEqual(self.proc.returncode, -signal.SIGTERM, out + err)
         self.assertRegex(err, r'\A文件系统错误: remove "out\.apk": .+；签名前的文件在 "out\.apk\.previous"\n\Z')
@@ -273,15 +265,13 @@ class Signals(SigningTest):
         # goes on, and so does the run.
         for tool in ("zipalign", "java"):
             with self.subTest(tool), self.fresh_scratch():
-                fifo = blocking(os.path.join(self.scratch.dir, "goes-on"))
-                self.start({"STANDIN_BLOCK": fifo})
+                self.start(HELD)
                 if tool == "java":
-                    release(fifo, "zipalign")
-                self.wait_for(lambda: tool in children(self.proc.pid).values(), f"{tool} never ran")
+                    self.gate.release("zipalign")
+                wait_for(lambda: self.gate.has_come(tool), f"{tool} never ran")
                 os.kill(self.proc.pid, signal.SIGQUIT)
-                self.wait_for(lambda: not pending(self.proc.pid, signal.SIGQUIT), "the signal was not taken")
-                for rest in ("zipalign", "java")[("zipalign", "java").index(tool):]:
-                    release(fifo, rest)
+                wait_for(lambda: not pending(self.proc.pid, signal.SIGQUIT), "the signal was not taken")
+                self.gate.release()
                 out, err = self.finish()
                 self.assertEqual(self.proc.returncode, 0, out + err)
                 self.assertEqual(out, transcript(signing("demo.apk", "out.apk", "demo.apk")))
@@ -292,31 +282,31 @@ class Signals(SigningTest):
         # once (nothing is aside yet), SIGINT to its group as well, while the run in o goes on.
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
             with self.subTest(signal=signal.Signals(number).name), self.fresh_scratch(files={"demo.apk": PACKAGE}):
-                here, there = (blocking(os.path.join(self.scratch.dir, name)) for name in ("here", "there"))
+                here, there, late = (Gate(self.scratch.dir) for _ in range(3))
                 first = spawn(self, ".", ["demo.apk", "c.apk"], here)
-                read_from(self, first, "<zipalign>")
-                waiting = spawn(self, ".", ["demo.apk", "o/x.apk"], None)
+                wait_for(lambda: here.has_come("zipalign"), "the first run's zipalign")
+                waiting = spawn(self, ".", ["demo.apk", "o/x.apk"], late)
                 read_from(self, waiting, WAIT, stream="stderr")
                 put(self.scratch.path("o"), {"app.apk": PACKAGE, "x.apk": b"earlier", **PLACEHOLDERS})
                 holder = spawn(self, "o", ["app.apk", "y.apk"], there)
-                read_from(self, holder, "<zipalign>")
-                release(here, "zipalign")
-                release(here, "java")
-                self.assertEqual(first.communicate(b"\n", timeout=30)[0].decode().count(VERDICTS[True]), 1)
+                wait_for(lambda: there.has_come("zipalign"), "the zipalign of the run in o")
+                here.release()
+                self.assertEqual(first.communicate(b"\n", timeout=PATIENCE)[0].decode().count(VERDICTS[True]), 1)
                 o = os.stat(self.scratch.path("o"))
-                self.wait_for(lambda: waits_for_lock(waiting.pid, o), "the run did not wait for o")
+                wait_for(lambda: waits_for_lock(waiting.pid, o) or late.has_come("zipalign"),
+                         "the run neither waited for o nor went on")
+                self.assertFalse(late.has_come("zipalign"), "the run went on while o was busy")
                 if number == signal.SIGINT:
                     os.killpg(waiting.pid, number)
                 else:
                     os.kill(waiting.pid, number)
-                out, err = waiting.communicate(timeout=30)
+                out, err = waiting.communicate(timeout=PATIENCE)
                 self.assertEqual(waiting.returncode, -number, out.decode() + err.decode())
                 self.assertNotIn(b"<zipalign>", out)
                 with open(self.scratch.path("o", "x.apk"), "rb") as f:
                     self.assertEqual(f.read(), b"earlier")
-                release(there, "zipalign")
-                release(there, "java")
-                self.assertIn(VERDICTS[True], holder.communicate(b"\n", timeout=30)[0].decode())
+                there.release()
+                self.assertIn(VERDICTS[True], holder.communicate(b"\n", timeout=PATIENCE)[0].decode())
 
     def test_the_tools_inherit_no_lock(self):
         # A tool that lives on (adb starts a server) would hold the folder for every later run.

@@ -9,6 +9,7 @@ import time
 import unittest
 
 from expected import CLOSE, OPEN, USAGES
+from gate import Gate, wait_for
 from test_airtether import airtether_output
 from test_cargodrop import CUT_SHORT as CARGODROP_CUT_SHORT
 from test_conchline import conchline_title
@@ -88,9 +89,12 @@ class WindowsConsole(OnTerminalTest):
         self.assertEqual(screen.rows(), rows_of(conchline_title(None) + marker("adb", "shell") + PAUSE))
 
     def test_ctrl_c_ends_the_tool_and_the_program_goes_on(self):
-        # The stand-in sleeps far longer than the test waits: only Ctrl+C can end it in time.
-        term, screen = self.start("airtether", "192.0.2.10", ":5555", env={"STANDIN_ADB_SLEEP": "600"})
+        # The stand-in is held at its gate until the test's end: only Ctrl+C can end it before.
+        gate = Gate(self.scratch.dir)
+        self.addCleanup(gate.release)
+        term, screen = self.start("airtether", "192.0.2.10", ":5555", env=gate.env())
         screen.wait_for(marker("adb", "connect", TARGET))
+        wait_for(lambda: gate.has_come("adb"), "adb never came to its gate")
         # Wine's console draws a line end a moment after the text; a key typed before that
         # lands in the middle of its drawing and shifts the rows that follow.
         time.sleep(1)

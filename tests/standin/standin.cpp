@@ -6,27 +6,23 @@
 // STANDIN_JAVA_BREAKS_OFF makes java fail as an interrupted apksigner does: half a package
 // at the output path, the .idsig beside it deleted. STANDIN_JAVA_LEAVES_FOLDER makes it fail
 // leaving a folder with a file in it at the output path, which no clean-up can remove as a file.
-// STANDIN_ADB_SLEEP makes adb sleep that many seconds and then say "adb woke".
 // STANDIN_ADB_LOOKS_AT holds paths separated by ';': adb says for each whether a file is there.
 // java, as java and apksigner do, fails when the jar or a key file it names is not there.
 // STANDIN_SAY_PATH makes every tool write the PATH it got after its marker line.
-// STANDIN_SLEEP_MS makes zipalign and java sleep that many milliseconds after their marker,
-// so that two runs overlap. STANDIN_ADB_SHOWS_PACKAGE makes adb sleep as long and then say
-// what the file it installs holds. STANDIN_SILENT leaves the marker out.
+// STANDIN_ADB_SHOWS_PACKAGE makes adb say what the file it installs holds. STANDIN_SILENT
+// leaves the marker out.
 // STANDIN_FILLS_STDOUT=<tool> makes that tool fill its standard output, a pipe nobody reads
 // yet, to the brim after its work (POSIX only): the program then stops at its next write.
 // STANDIN_GATE=<folder> holds zipalign, java and adb after their marker until the test lets
-// them go: each makes <folder>/<tool>.here, then waits until <folder>/<tool>.go is there.
-// STANDIN_BLOCK=<prefix> makes zipalign and java, after their marker, wait until the test opens
-// the FIFO <prefix>.<tool> for writing and closes it again (POSIX only): the test knows the tool
-// is there, and the tool goes on only when the test lets it.
+// them go: each makes <folder>/<tool>.here, then waits until <folder>/<tool>.go is there (or
+// the folder has gone with the test that made it).
 // Only the C library's narrow file functions: on Windows they take the ANSI code page's bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <thread>  // with std::chrono::seconds; <chrono> itself holds a µ that code page 936 lacks
+#include <thread>  // with std::chrono's durations; <chrono> itself holds a µ that code page 936 lacks
 #include <vector>
 
 #ifndef _WIN32
@@ -100,26 +96,11 @@ void pass_gate(const std::string& tool) {
     const char* gate = std::getenv("STANDIN_GATE");
     if (!gate) return;
     const std::string at = std::string(gate) + frame::platform::path_separator + tool;
-    if (std::FILE* here = std::fopen((at + ".here").c_str(), "wb")) std::fclose(here);
-    while (!exists(at + ".go")) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
-void sleep_a_while() {
-    if (int ms = env_status("STANDIN_SLEEP_MS")) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void wait_until_released(const std::string& name) {
-#ifndef _WIN32
-    const char* prefix = std::getenv("STANDIN_BLOCK");
-    if (!prefix) return;
-    const int fd = open((prefix + ("." + name)).c_str(), O_RDONLY);
-    char byte;
-    while (fd >= 0 && read(fd, &byte, 1) > 0) {
-    }
-    if (fd >= 0) close(fd);
-#else
-    (void)name;
-#endif
+    std::FILE* here = std::fopen((at + ".here").c_str(), "wb");
+    if (!here) return;
+    std::fclose(here);
+    // A test that failed and removed its folder leaves no tool waiting for ever.
+    while (!exists(at + ".go") && exists(at + ".here")) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 // Writes without blocking until the pipe takes no more, then blocks again as before.
@@ -215,7 +196,6 @@ int java(const std::vector<std::string>& args) {
 
 int adb(const std::vector<std::string>& args) {
     if (std::getenv("STANDIN_ADB_SHOWS_PACKAGE") && !args.empty()) {
-        sleep_a_while();
         say("adb installs: " + content(args.back()) + "\n");
     }
     if (const char* looks_at = std::getenv("STANDIN_ADB_LOOKS_AT")) {
@@ -234,10 +214,6 @@ int adb(const std::vector<std::string>& args) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         say("adb read: " + line + "\n");
     }
-    if (int seconds = env_status("STANDIN_ADB_SLEEP")) {
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        say("adb woke\n");
-    }
     return env_status("STANDIN_ADB_STATUS");
 }
 
@@ -253,8 +229,6 @@ int main(int argc, char** argv) {
     }
     if (name == "zipalign" || name == "java" || name == "adb") pass_gate(name);
     if (name == "zipalign" || name == "java") {
-        sleep_a_while();
-        wait_until_released(name);
         const int status = name == "zipalign" ? zipalign(args) : java(args);
         const char* fills = std::getenv("STANDIN_FILLS_STDOUT");
         if (fills && name == fills) fill_stdout();
