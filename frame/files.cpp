@@ -5,7 +5,10 @@
 #include <optional>
 #include <set>
 
-#include "frame/platform.hpp"
+#include "frame/platform/code_page.hpp"
+#include "frame/platform/identity.hpp"
+#include "frame/platform/lock.hpp"
+#include "frame/platform/paths.hpp"
 
 namespace fs = std::filesystem;
 using frame::platform::file_path;

@@ -5,7 +5,7 @@
 
 #include "frame/console.hpp"
 #include "frame/files.hpp"
-#include "frame/platform.hpp"
+#include "frame/platform/signals.hpp"
 #include "signing/names.hpp"
 #include "signing/set_aside.hpp"
 #include "signing/tool_lines.hpp"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "frame/platform.hpp"
 #include "frame/quoting.hpp"
 #include "signing/names.hpp"
 
