@@ -5,6 +5,7 @@
 
 #include "frame/console.hpp"
 #include "frame/files.hpp"
+#include "frame/lock.hpp"
 #include "frame/platform/signals.hpp"
 #include "signing/names.hpp"
 #include "signing/set_aside.hpp"
@@ -13,15 +14,6 @@
 namespace signing {
 
 namespace {
-
-bool lock(const std::vector<std::string>& folders) {
-    return frame::lock_folders(
-        folders, {[] { frame::write_error_line("等待同一文件夹中的另一个签名结束…"); },
-                  [](const std::string& folder, const std::string& why) {
-                      frame::write_error_line("警告: 无法锁定文件夹\"" + folder + "\"(" + why +
-                                              ")，本次签名不带该文件夹的锁。");
-                  }});
-}
 
 // What one signing knows and holds from its first file step to its verdict: the earlier
 // output set aside, and the signals that would end the program before that is back. Whatever
@@ -108,7 +100,7 @@ void make_folders(const signing_state& s) {
     if (!s.steps.path_exists(std::string(dist_folder))) s.steps.create_folder(std::string(dist_folder));
     if (s.folder.empty()) return;
     if (!s.steps.path_exists(s.folder)) s.steps.create_folder(s.folder);
-    if (lock({s.folder})) s.steps.create_folder(std::string(align_folder));
+    if (frame::lock_folders({s.folder})) s.steps.create_folder(std::string(align_folder));
 }
 
 // Set aside before zipalign, which may write the output path itself when that is the aligned
@@ -169,7 +161,7 @@ void hint_missing_key(frame::plan& plan, const signing_files& files) {
 void lock_scratch(frame::plan& plan, const std::string& output_path, const file_steps& steps) {
     const std::string folder = output_folder(output_path, native_path_syntax());
     plan.step([folder, output_path, steps](const frame::line_statuses&) {
-        lock(folder.empty() ? std::vector<std::string>{"."} : std::vector<std::string>{".", folder});
+        frame::lock_folders(folder.empty() ? std::vector<std::string>{"."} : std::vector<std::string>{".", folder});
         refuse_special_files(output_path, steps);
     });
 }
