@@ -66,7 +66,9 @@ lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::s
                   static_cast<unsigned long long>(st.st_ino));
     fd = openat(place, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        why = "\"" + lock_place_path() + "/" + name + "\": " + std::strerror(errno);
+        const int error = errno;
+        const std::string file = lock_place_path() + "/" + name;
+        why = "\"" + file + "\": " + std::strerror(error);
         return lock_opening::refused;
     }
     lock = {identity_from(st), fd};
