@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/characters.hpp"
-#include "frame/platform.hpp"
+#include "frame/platform/code_page.hpp"
 
 // Command lines as they are composed: literal pieces as they stand, and values, each one
 // argument of its tool. A line records the program's arguments that its values were made of,

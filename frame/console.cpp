@@ -1,6 +1,6 @@
 #include "frame/console.hpp"
 
-#include "frame/platform.hpp"
+#include "frame/platform/console.hpp"
 
 namespace frame {
 

@@ -1,11 +1,11 @@
 #include "frame/files.hpp"
 
 #include <filesystem>
-#include <algorithm>
 #include <optional>
-#include <set>
 
-#include "frame/platform.hpp"
+#include "frame/platform/code_page.hpp"
+#include "frame/platform/identity.hpp"
+#include "frame/platform/paths.hpp"
 
 namespace fs = std::filesystem;
 using frame::platform::file_path;
@@ -165,96 +165,6 @@ bool same_file(const std::string& a, const std::string& b) {
     }
     const std::optional<fs::path> pa = resolved(a), pb = resolved(b);
     return pa && pb && begins_with(*pa, *pb) && begins_with(*pb, *pa);
-}
-
-namespace {
-
-// A lock this process holds, and the path it was opened by.
-struct held_lock {
-    platform::folder_lock lock;
-    std::string path;
-};
-
-// The locks this process holds, in the one order, by identity.
-std::vector<held_lock> held;
-bool waited = false;
-std::set<std::string> told;  // the folders said to go without a lock
-
-bool holds(const std::vector<held_lock>& locks, const platform::file_identity& id) {
-    return std::any_of(locks.begin(), locks.end(), [&](const held_lock& l) { return l.lock.id == id; });
-}
-
-// Opens the locks of these folders that this process does not hold yet, each once.
-void open_locks(const std::vector<std::string>& folders, const folder_lock_calls& calls, std::vector<held_lock>& fresh) {
-    for (const std::string& folder : folders) {
-        platform::folder_lock lock;
-        std::string why;
-        switch (platform::open_folder_lock(folder, lock, why)) {
-        case platform::lock_opening::opened:
-            if (holds(held, lock.id) || holds(fresh, lock.id))
-                platform::close_folder_lock(lock);
-            else
-                fresh.push_back({lock, folder});
-            break;
-        case platform::lock_opening::absent: break;
-        case platform::lock_opening::refused:
-            if (told.insert(folder).second) calls.on_unlockable(folder, why);
-            break;
-        }
-    }
-}
-
-// Takes the fresh locks, the held ones staying taken; where one is busy, waits only in the one
-// order, each time holding only locks that come before: all are let go, then taken again from
-// the first. Returns whether it let go of held ones.
-bool take(std::vector<held_lock>& fresh, const folder_lock_calls& calls) {
-    // Tried first: a lock that is free is taken without waiting for anyone.
-    std::size_t taken = 0;
-    while (taken < fresh.size() && platform::take_folder_lock(fresh[taken].lock, false)) ++taken;
-    const bool busy = taken < fresh.size();
-    const bool let_go = busy && !held.empty();
-    if (busy) {
-        for (std::size_t i = 0; i < taken; ++i) platform::let_go_folder_lock(fresh[i].lock);
-        for (const held_lock& l : held) platform::let_go_folder_lock(l.lock);
-        if (!waited) calls.on_wait();
-        waited = true;
-    }
-    held.insert(held.end(), fresh.begin(), fresh.end());
-    fresh.clear();
-    std::sort(held.begin(), held.end(), [](const held_lock& a, const held_lock& b) { return a.lock.id < b.lock.id; });
-    if (busy)
-        for (const held_lock& l : held) platform::take_folder_lock(l.lock, true);
-    return let_go;
-}
-
-}  // namespace
-
-bool lock_folders(const std::vector<std::string>& folders, const folder_lock_calls& calls) {
-    std::vector<held_lock> fresh;
-    open_locks(folders, calls, fresh);
-    const bool held_before = !held.empty();
-    bool let_go = take(fresh, calls);
-    // A folder renamed away and made anew while this run waited for it: its path names another
-    // folder now, whose lock is the one that counts. All are let go and taken again in order.
-    for (;;) {
-        std::vector<std::string> moved;
-        std::erase_if(held, [&](const held_lock& l) {
-            if (platform::identity_of(file_path(l.path)) == l.lock.id) return false;
-            moved.push_back(l.path);
-            platform::let_go_folder_lock(l.lock);
-            platform::close_folder_lock(l.lock);
-            return true;
-        });
-        if (moved.empty()) return let_go;
-        for (const held_lock& l : held) platform::let_go_folder_lock(l.lock);
-        fresh = std::move(held);
-        held.clear();
-        open_locks(moved, calls, fresh);
-        std::sort(fresh.begin(), fresh.end(),
-                  [](const held_lock& a, const held_lock& b) { return a.lock.id < b.lock.id; });
-        take(fresh, calls);
-        let_go = let_go || held_before;
-    }
 }
 
 }  // namespace frame

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
-#include <functional>
 
 // Folder and file steps on narrow paths; each failure names its operation.
 namespace frame {
@@ -46,19 +44,5 @@ bool lies_inside(const std::string& path, const std::string& folder);
 // Whether both name one file: the same file on disk (through any link), or, where nothing
 // is there yet, the same resolved path.
 bool same_file(const std::string& a, const std::string& b);
-
-struct folder_lock_calls {
-    std::function<void()> on_wait;  // once in a run, before it first waits for another process
-    // A folder that cannot be locked, and why, once in a run; the run goes on without its lock.
-    std::function<void(const std::string& folder, const std::string& why)> on_unlockable;
-};
-
-// Takes the exclusive locks of these folders (paths as given) for the rest of the run, a
-// folder locked before staying locked; a folder that is not there has none. Folders are known
-// by identity, and a run waits for a lock only while it holds none that comes after it in the
-// one order of identities: when one is busy, the run lets go of all and takes them again in
-// that order, so that no two runs wait for each other in a circle. Returns whether it let go
-// of locks it held before the call: what it did under them may have been undone meanwhile.
-bool lock_folders(const std::vector<std::string>& folders, const folder_lock_calls& calls);
 
 }  // namespace frame

@@ -1,7 +1,8 @@
 #include "frame/plan.hpp"
 
 #include "frame/console.hpp"
-#include "frame/platform.hpp"
+#include "frame/platform/code_page.hpp"
+#include "frame/platform/process.hpp"
 
 namespace frame {
 

@@ -2,7 +2,9 @@
 
 #include "frame/console.hpp"
 #include "frame/files.hpp"
-#include "frame/platform.hpp"
+#include "frame/platform/console.hpp"
+#include "frame/platform/process.hpp"
+#include "frame/platform/signals.hpp"
 
 namespace frame {
 

@@ -1,5 +1,7 @@
 #include "frame/quoting.hpp"
 
+#include "frame/platform/code_page.hpp"
+
 namespace frame {
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "frame/characters.hpp"
-#include "frame/platform.hpp"
+#include "frame/platform/process.hpp"
 
 // Values in a command line: each reaches its tool as exactly one argument.
 namespace frame {

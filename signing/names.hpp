@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/platform.hpp"
+#include "frame/platform/paths.hpp"
 
 // The names of the scratch folders and the signed package, relative to the current directory.
 namespace signing {

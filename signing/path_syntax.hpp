@@ -1,7 +1,8 @@
 #pragma once
 
 #include "frame/characters.hpp"
-#include "frame/platform.hpp"
+#include "frame/platform/code_page.hpp"
+#include "frame/platform/paths.hpp"
 
 namespace signing {
 

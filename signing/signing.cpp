@@ -5,7 +5,8 @@
 
 #include "frame/console.hpp"
 #include "frame/files.hpp"
-#include "frame/platform.hpp"
+#include "frame/lock.hpp"
+#include "frame/platform/signals.hpp"
 #include "signing/names.hpp"
 #include "signing/set_aside.hpp"
 #include "signing/tool_lines.hpp"
@@ -14,31 +15,15 @@ namespace signing {
 
 namespace {
 
-bool lock(const std::vector<std::string>& folders) {
-    return frame::lock_folders(
-        folders, {[] { frame::write_error_line("等待同一文件夹中的另一个签名结束…"); },
-                  [](const std::string& folder, const std::string& why) {
-                      frame::write_error_line("警告: 无法锁定文件夹\"" + folder + "\"(" + why +
-                                              ")，本次签名不带该文件夹的锁。");
-                  }});
-}
-
 // What one signing knows and holds from its first file step to its verdict: the earlier
 // output set aside, and the signals that would end the program before that is back. Whatever
 // leaves the signing (its verdict, a file-system error at any step, a signal) puts the earlier
 // files back first, or names where they wait.
 struct signing_state {
-    signing_state(const std::string& package_path, const std::string& output_path, const file_steps& file_steps)
-        : package(package_path),
-          output(output_path),
-          aligned(aligned_copy(package_path, native_path_syntax())),
-          folder(output_folder(output_path, native_path_syntax())),
-          earlier_paths{output_path, output_path + ".idsig"},
-          steps(file_steps),
-          earlier(file_steps) {}
+    signing_state(const signing_paths& signing_paths, const file_steps& file_steps)
+        : paths(signing_paths), steps(file_steps), earlier(file_steps) {}
 
-    const std::string package, output, aligned, folder;
-    const std::vector<std::string> earlier_paths;
+    const signing_paths paths;
     const file_steps steps;
     earlier_output earlier;
     bool holding = false;
@@ -95,8 +80,9 @@ frame::plan::step_fn guarded(const state_ptr& state, void (*step)(signing_state&
 // run would be signed in place of this package. A folder there, or the package itself, is
 // not ours to remove.
 void remove_leftover_copy(const signing_state& s) {
-    if (s.steps.is_folder_entry(s.aligned) || s.steps.same_file(s.aligned, s.package)) return;
-    s.steps.remove(s.aligned);
+    const std::string& aligned = s.paths.aligned.text;
+    if (s.steps.is_folder_entry(aligned) || s.steps.same_file(aligned, s.paths.package.text)) return;
+    s.steps.remove(aligned);
 }
 
 // The scratch, and the output folder, locked here if it was not there when the run began (it
@@ -106,9 +92,10 @@ void remove_leftover_copy(const signing_state& s) {
 void make_folders(const signing_state& s) {
     s.steps.create_folder(std::string(align_folder));
     if (!s.steps.path_exists(std::string(dist_folder))) s.steps.create_folder(std::string(dist_folder));
-    if (s.folder.empty()) return;
-    if (!s.steps.path_exists(s.folder)) s.steps.create_folder(s.folder);
-    if (lock({s.folder})) s.steps.create_folder(std::string(align_folder));
+    const std::string& folder = s.paths.output_folder;
+    if (folder.empty()) return;
+    if (!s.steps.path_exists(folder)) s.steps.create_folder(folder);
+    if (frame::lock_folders({folder})) s.steps.create_folder(std::string(align_folder));
 }
 
 // Set aside before zipalign, which may write the output path itself when that is the aligned
@@ -118,16 +105,16 @@ void prepare(signing_state& s, const frame::line_statuses&) {
     make_folders(s);
     frame::platform::hold_signals();
     s.holding = true;
-    for (const std::string& path : s.earlier_paths)
-        if (!s.steps.same_file(path, s.package)) s.earlier.set_aside(path);
+    for (const std::string& path : s.paths.written())
+        if (!s.steps.same_file(path, s.paths.package.text)) s.earlier.set_aside(path);
     remove_leftover_copy(s);
 }
 
 // zipalign has read the package: an output that is the package itself goes aside now.
 void set_aside_package(signing_state& s, const frame::line_statuses&) {
     stop_if_signalled();
-    for (const std::string& path : s.earlier_paths)
-        if (s.steps.same_file(path, s.package)) s.earlier.set_aside(path);
+    for (const std::string& path : s.paths.written())
+        if (s.steps.same_file(path, s.paths.package.text)) s.earlier.set_aside(path);
 }
 
 // A file kept at the output path from before must not pass for a signing that failed, nor an
@@ -135,23 +122,25 @@ void set_aside_package(signing_state& s, const frame::line_statuses&) {
 // the output itself.
 void give_verdict(signing_state& s, const frame::line_statuses& statuses) {
     stop_if_signalled();
-    const bool signed_now = statuses[s.align_line] == 0 && statuses[s.sign_line] == 0 && s.steps.path_exists(s.output);
+    const std::string& package = s.paths.package.text;
+    const std::string& output = s.paths.output.text;
+    const bool signed_now = statuses[s.align_line] == 0 && statuses[s.sign_line] == 0 && s.steps.path_exists(output);
     frame::write("\n");
-    frame::write_line("\n" + s.package + (signed_now ? " --签名成功! \n" : " --签名失败! \n"));
+    frame::write_line("\n" + package + (signed_now ? " --签名成功! \n" : " --签名失败! \n"));
     if (signed_now)
         s.earlier.drop();
     else
         s.earlier.put_back();
     release_signals(s);
     const std::string scratch(align_folder);
-    if (signed_now && !s.steps.lies_inside(s.package, scratch) && !s.steps.lies_inside(s.output, scratch))
+    if (signed_now && !s.steps.lies_inside(package, scratch) && !s.steps.lies_inside(output, scratch))
         s.steps.remove_tree(scratch);
 }
 
 // A device, FIFO or socket at the output path (or at its .idsig) would be set aside and, after a
 // success, dropped: /dev/null among them. Refused before anything is touched.
-void refuse_special_files(const std::string& output, const file_steps& steps) {
-    for (const std::string& path : {output, output + ".idsig"})
+void refuse_special_files(const signing_paths& paths, const file_steps& steps) {
+    for (const std::string& path : paths.written())
         if (const std::string kind = steps.special_file_kind(path); !kind.empty())
             throw frame::file_system_error("文件系统错误: \"" + path + "\"是" + kind +
                                            "，不是文件，签名不会写到那里；没有运行任何工具。");
@@ -166,22 +155,21 @@ void hint_missing_key(frame::plan& plan, const signing_files& files) {
 
 }  // namespace
 
-void lock_scratch(frame::plan& plan, const std::string& output_path, const file_steps& steps) {
-    const std::string folder = output_folder(output_path, native_path_syntax());
-    plan.step([folder, output_path, steps](const frame::line_statuses&) {
-        lock(folder.empty() ? std::vector<std::string>{"."} : std::vector<std::string>{".", folder});
-        refuse_special_files(output_path, steps);
+void lock_scratch(frame::plan& plan, const signing_paths& paths, const file_steps& steps) {
+    plan.step([paths, steps](const frame::line_statuses&) {
+        const std::string& folder = paths.output_folder;
+        frame::lock_folders(folder.empty() ? std::vector<std::string>{"."} : std::vector<std::string>{".", folder});
+        refuse_special_files(paths, steps);
     });
 }
 
-void sign_package(frame::plan& plan, const frame::value& package_path, const frame::value& output_path,
-                  const file_steps& steps) {
+void sign_package(frame::plan& plan, const signing_paths& paths, const file_steps& steps) {
     const signing_files files = find_signing_files();
-    const tool_lines lines = compose_tool_lines(package_path, output_path, files);
-    const auto state = std::make_shared<signing_state>(package_path.text, output_path.text, steps);
+    const tool_lines lines = compose_tool_lines(paths, files);
+    const auto state = std::make_shared<signing_state>(paths, steps);
 
-    plan.write_line("\n开始签名\"" + package_path.text + "\"。");
-    lock_scratch(plan, output_path.text, steps);
+    plan.write_line("\n开始签名\"" + paths.package.text + "\"。");
+    lock_scratch(plan, paths, steps);
     plan.step(guarded(state, prepare));
     hint_missing_key(plan, files);
     state->align_line = plan.run(lines.align);

@@ -5,6 +5,7 @@
 #include "frame/command_line.hpp"
 #include "frame/plan.hpp"
 #include "signing/file_steps.hpp"
+#include "signing/paths.hpp"
 
 // Aligning and signing an APK with the test key (testkey.pk8, testkey.x509.pem).
 namespace signing {
@@ -14,7 +15,7 @@ namespace signing {
 // second run says so and waits. Part of sign_package; a program that touches the scratch
 // before it signs takes them first. Under the locks, a device, FIFO or socket at the output path
 // or its .idsig is refused (frame::file_system_error) before anything is touched.
-void lock_scratch(frame::plan& plan, const std::string& output_path, const file_steps& steps = real_file_steps());
+void lock_scratch(frame::plan& plan, const signing_paths& paths, const file_steps& steps = real_file_steps());
 
 // Adds a signing to the plan: aligns the package into align, signs it into the output path
 // and says whether that worked. An earlier file at the output path and its .idsig survive a
@@ -22,7 +23,6 @@ void lock_scratch(frame::plan& plan, const std::string& output_path, const file_
 // a success unless the package or the output lies in it. The file steps throw
 // frame::file_system_error when they fail. steps are the file steps it takes, the real ones
 // but in tests.
-void sign_package(frame::plan& plan, const frame::value& package_path, const frame::value& output_path,
-                  const file_steps& steps = real_file_steps());
+void sign_package(frame::plan& plan, const signing_paths& paths, const file_steps& steps = real_file_steps());
 
 }  // namespace signing

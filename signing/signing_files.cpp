@@ -1,7 +1,7 @@
 #include "signing/signing_files.hpp"
 
 #include "frame/files.hpp"
-#include "frame/platform.hpp"
+#include "frame/platform/paths.hpp"
 #include "frame/quoting.hpp"
 
 namespace signing {

@@ -5,24 +5,11 @@
 
 #include "frame/characters.hpp"
 #include "frame/command_line.hpp"
-#include "signing/path_syntax.hpp"
+#include "signing/paths.hpp"
 #include "signing/signing_files.hpp"
 
-// The two tool lines of a signing, zipalign's and apksigner's, and the paths in them that it
-// derives from its arguments.
+// The two tool lines of a signing, zipalign's and apksigner's.
 namespace signing {
-
-// What follows the last '\' or '/' (both on every platform: the package may be named the
-// Windows way), or without one the path less a leading drive prefix. Empty when the path
-// ends in a separator.
-std::string package_file_name(std::string_view package_path, frame::char_length_fn char_length);
-
-// The folder align joined with the package file name by the platform's separator.
-std::string aligned_copy(std::string_view package_path, const path_syntax& syntax);
-
-// The output path less its last component and the separators before it; a root such as
-// D:\ or / stays whole. Empty for a bare file name.
-std::string output_folder(std::string_view output_path, const path_syntax& syntax);
 
 // The aligned copy alone goes in this way, as both signing lines have always carried it:
 // always in double quotes, with a backslash before each backslash and quote, and carets when
@@ -42,7 +29,6 @@ struct tool_lines {
     frame::command_line align;
     frame::command_line sign;
 };
-tool_lines compose_tool_lines(const frame::value& package_path, const frame::value& output_path,
-                              const signing_files& files = find_signing_files());
+tool_lines compose_tool_lines(const signing_paths& paths, const signing_files& files = find_signing_files());
 
 }  // namespace signing

@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <windows.h>
 
-#include "frame/platform.hpp"
+#include "frame/platform/process.hpp"
+#include "frame/platform/signals.hpp"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "code_pages.hpp"
 #include "frame/console.hpp"
 #include "frame/plan.hpp"
+#include "frame/platform/code_page.hpp"
+#include "frame/platform/process.hpp"
 #include "frame/quoting.hpp"
 
 int main(int argc, char** argv) {

@@ -30,7 +30,8 @@
 #include <unistd.h>
 #endif
 
-#include "frame/platform.hpp"
+#include "frame/platform/code_page.hpp"
+#include "frame/platform/paths.hpp"
 #include "frame/quoting.hpp"
 
 namespace {

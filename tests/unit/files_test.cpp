@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "frame/files.hpp"
-#include "frame/platform.hpp"
+#include "frame/platform/code_page.hpp"
 
 namespace fs = std::filesystem;
 

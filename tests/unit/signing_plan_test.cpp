@@ -43,7 +43,7 @@ TEST(SigningPlan, AFailureAtAnyFileStepLeavesNothingAsideUnnamed) {
         disk.files["demo.apk"] = "package";
         disk.fail_at = fail_at;
         frame::plan plan;
-        signing::sign_package(plan, frame::value{"demo.apk"}, frame::value{"out.apk"}, disk.steps());
+        signing::sign_package(plan, signing::derive_paths(frame::value{"demo.apk"}, frame::value{"out.apk"}), disk.steps());
         std::optional<std::string> error;
         try {
             plan.carry_out(tools_on(disk));
@@ -87,7 +87,7 @@ TEST(SigningPlan, ASignalHeldThenAnErrorEndsTheRunByTheSignal) {
         throw frame::file_system_error("rename", from, to, std::make_error_code(std::errc::device_or_resource_busy));
     };
     frame::plan plan;
-    signing::sign_package(plan, frame::value{"demo.apk"}, frame::value{"out.apk"}, steps);
+    signing::sign_package(plan, signing::derive_paths(frame::value{"demo.apk"}, frame::value{"out.apk"}), steps);
     try {
         plan.carry_out(tools_on(disk));
         ADD_FAILURE() << "the run went on";

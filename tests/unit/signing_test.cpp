@@ -3,6 +3,7 @@
 #include "code_pages.hpp"
 #include "interpreter_syntax_support.hpp"
 #include "frame/quoting.hpp"
+#include "signing/paths.hpp"
 #include "signing/tool_lines.hpp"
 
 using namespace test_support;
@@ -62,6 +63,27 @@ TEST(AlignedCopy, OneCopyForEveryFormOfThePackagePath) {
     }
     EXPECT_EQ(signing::aligned_copy("D:\\apk\\", windows), "align\\");
     EXPECT_EQ(signing::aligned_copy("apk/", posix), "align/");
+}
+
+// Each path a signing derives, from the two it is given, by the file system's reading of them.
+TEST(SigningPaths, DerivedFromThePackageAndTheOutput) {
+    struct Case {
+        std::string package, output;
+        const signing::path_syntax& syntax;
+        std::string aligned, folder;
+    } cases[] = {
+        {"D:\\apk\\demo.apk", "D:\\out\\x.apk", windows, "align\\demo.apk", "D:\\out"},
+        {"apk/demo.apk", "out/x.apk", posix, "align/demo.apk", "out"},
+        {"demo.apk", "x.apk", posix, "align/demo.apk", ""},
+        {"apk/demo.apk", "D:\\x.apk", windows, "align\\demo.apk", "D:\\"},
+    };
+    for (const Case& c : cases) {
+        const frame::value package{c.package, {{1, c.package}}}, output{c.output, {{2, c.output}}};
+        const signing::signing_paths paths = signing::derive_paths(package, output, c.syntax);
+        EXPECT_EQ(paths.aligned, (frame::value{c.aligned, package.from})) << c.package;
+        EXPECT_EQ(paths.output_folder, c.folder) << c.output;
+        EXPECT_EQ(paths.written(), (std::vector<std::string>{c.output, c.output + ".idsig"})) << c.output;
+    }
 }
 
 TEST(OutputFolder, Windows) {
@@ -174,13 +196,13 @@ TEST(CommandLines, CarryThePathsTheyAreMadeOf) {
     };
     const frame::value package{"D:\\apk\\demo.apk", {{1, "D:\\apk\\demo.apk"}}};
     const frame::value output{"out.apk", {{2, "out.apk"}}};
-    const signing::tool_lines quillmark = signing::compose_tool_lines(package, output, {});
+    const signing::tool_lines quillmark = signing::compose_tool_lines(signing::derive_paths(package, output), {});
     EXPECT_EQ(positions(quillmark.align), (std::vector<std::size_t>{1}));
     EXPECT_EQ(positions(quillmark.sign), (std::vector<std::size_t>{1, 2}));
     // quillpush signs argument 2 into its own scratch file.
     const frame::value second{"demo.apk", {{2, "demo.apk"}}};
     const signing::tool_lines quillpush =
-        signing::compose_tool_lines(second, frame::value{"Dist/Signed.apk"}, {});
+        signing::compose_tool_lines(signing::derive_paths(second, frame::value{"Dist/Signed.apk"}), {});
     EXPECT_EQ(positions(quillpush.align), (std::vector<std::size_t>{2}));
     EXPECT_EQ(positions(quillpush.sign), (std::vector<std::size_t>{2}));
 }

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         const frame::value package = args[1];
         const frame::value output = args[2];
         frame::plan plan;
-        signing::sign_package(plan, package, output);
+        signing::sign_package(plan, signing::derive_paths(package, output));
         return plan;
     });
 }

@@ -1,4 +1,4 @@
-#include "frame/platform.hpp"
+#include "frame/platform/process.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 #include "frame/exec_limits.hpp"
 #include "frame/interpreter_syntax.hpp"
+#include "frame/platform/console.hpp"
+#include "frame/platform/terminal_posix.hpp"
 
 extern char** environ;
 
@@ -40,71 +40,9 @@ void write_error(const std::string& text) {
     flush_text(stream::err);
 }
 
-bool same_mode(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) &&
-           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
-// The terminal mode of standard input around one tool, as a shell keeps it around a
-// foreground job: a tool that dies in raw mode (adb shell killed) must not leave the
-// terminal without echo. Set back only when changed, so that a program in the background
-// does not touch the terminal.
-class terminal_mode {
-public:
-    terminal_mode() : saved_(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &mode_) == 0) {}
-
-    void restore() const {
-        termios now{};
-        if (saved_ && tcgetattr(STDIN_FILENO, &now) == 0 && !same_mode(now, mode_))
-            tcsetattr(STDIN_FILENO, TCSANOW, &mode_);
-    }
-
-private:
-    termios mode_{};
-    bool saved_;
-};
-
-termios terminal_before_pause{};
-
-// Ctrl+C at the pause still ends the program, but must not leave the terminal without echo.
-void restore_terminal_and_end(int signal_number) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_pause);
-    raise(signal_number);  // the handler was reset, so this ends the program as before
-}
-
-// Installs the restoring handler where the keyboard signal would end the program.
-void restore_terminal_on(int signal_number, struct sigaction& saved) {
-    sigaction(signal_number, nullptr, &saved);
-    if (saved.sa_handler != SIG_DFL) return;
-    struct sigaction restore {};
-    restore.sa_handler = restore_terminal_and_end;
-    restore.sa_flags = SA_RESETHAND;
-    sigemptyset(&restore.sa_mask);
-    sigaction(signal_number, &restore, nullptr);
-}
-
 void pause() {
     write_out("请按任意键继续. . . ");
-    char key = 0;
-    bool raw = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal_before_pause) == 0;
-    struct sigaction saved_int {}, saved_quit {};
-    if (raw) {
-        restore_terminal_on(SIGINT, saved_int);
-        restore_terminal_on(SIGQUIT, saved_quit);
-        termios keypress = terminal_before_pause;
-        keypress.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        keypress.c_cc[VMIN] = 1;
-        keypress.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &keypress);
-    }
-    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
-    if (raw) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_pause);
-        sigaction(SIGINT, &saved_int, nullptr);
-        sigaction(SIGQUIT, &saved_quit, nullptr);
-    }
+    read_one_key();
     write_out("\n");
 }
 
@@ -228,6 +166,11 @@ int run_one(const std::string& command) {
 }
 
 }  // namespace
+
+void prepare_process() {
+    std::signal(SIGCHLD, SIG_DFL);
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 // No shell: the line is split and each command run here; the status is the last command's.
 int run_command_line(const std::string& line) {
