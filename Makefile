@@ -10,7 +10,7 @@ WINDOWS_USABLE = [ "$${SUITE_WINDOWS:-1}" = 1 ] && command -v $(MINGW_CXX) >/dev
 	command -v wine >/dev/null 2>&1
 WINDOWS_SKIPPED = echo "make: Windows build and its Wine tests left out (SUITE_WINDOWS=0, or no $(MINGW_CXX) or wine)"
 
-.PHONY: all deps build build-windows windows-programs test dist install uninstall demo bench device clean
+.PHONY: all deps build build-windows windows-programs test dist install uninstall demo bench device format clean
 
 all: build
 
@@ -74,6 +74,10 @@ bench: deps
 # An emulated Android device on 127.0.0.1, to try the programs without a phone (see README).
 device:
 	@cd tests/device && exec python3 -m emudevice $(DEVICE_ARGS)
+
+# Every C++ file of the repository in the layout of .clang-format (Debian's clang-format).
+format:
+	git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) build-dist build-dist-windows dist

@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
     }
     for (bench_case& c : cases)
         for (auto& [kind, j] : c.jobs)
-            for (const argv_t& command : j.commands) j.peak_kib = std::max(j.peak_kib, peak_rss_kib(command, c.cwd));
+            for (const argv_t& command : j.commands)
+                j.peak_kib = std::max(j.peak_kib, peak_rss_kib(command, c.cwd));
     for (int r = 0; r < repetitions; ++r) {
         for (bench_case& c : cases) {
             // Rotate which job goes first so none always runs on a warm cache.

@@ -14,8 +14,10 @@ std::string device_shell_word(std::string_view value) {
     if (!value.empty() && value.find_first_not_of(safe) == std::string_view::npos) return std::string(value);
     std::string word = "'";
     for (char c : value) {
-        if (c == '\'') word += "'\\''";
-        else word += c;
+        if (c == '\'')
+            word += "'\\''";
+        else
+            word += c;
     }
     return word + "'";
 }

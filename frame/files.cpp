@@ -42,8 +42,7 @@ bool begins_with(const fs::path& path, const fs::path& folder) {
 
 }  // namespace
 
-file_system_error::file_system_error(std::string_view operation, std::string_view path,
-                                     std::error_code code)
+file_system_error::file_system_error(std::string_view operation, std::string_view path, std::error_code code)
     : std::runtime_error("文件系统错误: " + std::string(operation) + " \"" + std::string(path) +
                          "\": " + platform::error_message(code)) {}
 
@@ -157,8 +156,11 @@ bool same_file(const std::string& a, const std::string& b) {
     if (fs::equivalent(path_a, path_b, ec)) return true;
     if (!ec) return false;
     const fs::path name_a = path_a.filename(), name_b = path_b.filename();
-    const auto folder_of = [](const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); };
-    if (!name_a.empty() && name_a != "." && name_a != ".." && !name_b.empty() && name_b != "." && name_b != "..") {
+    const auto folder_of = [](const fs::path& p) {
+        return p.has_parent_path() ? p.parent_path() : fs::path(".");
+    };
+    if (!name_a.empty() && name_a != "." && name_a != ".." && !name_b.empty() && name_b != "." &&
+        name_b != "..") {
         const std::optional<platform::file_identity> in_a = platform::identity_of(folder_of(path_a));
         const std::optional<platform::file_identity> in_b = platform::identity_of(folder_of(path_b));
         if (in_a && in_b) return *in_a == *in_b && platform::same_name(name_a, name_b);

@@ -36,18 +36,15 @@ std::vector<std::string> split_commands(std::string_view line) {
             commands.back() += c;
             break;
         case '&':
-            if (i + 1 < line.size() && line[i + 1] == '&')
-                throw syntax_error("本工具集的命令行里没有 '&&'");
+            if (i + 1 < line.size() && line[i + 1] == '&') throw syntax_error("本工具集的命令行里没有 '&&'");
             commands.emplace_back();
             break;
         case '|':
         case '<':
         case '>':
         case '(':
-        case ')':
-            throw syntax_error(std::string("本工具集的命令行里没有 '") + c + "'");
-        default:
-            commands.back() += c;
+        case ')': throw syntax_error(std::string("本工具集的命令行里没有 '") + c + "'");
+        default: commands.back() += c;
         }
     }
     return commands;

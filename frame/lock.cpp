@@ -14,8 +14,7 @@ namespace {
 void say_waiting() { write_error_line("等待同一文件夹中的另一个签名结束…"); }
 
 void warn_unlockable(const std::string& folder, const std::string& why) {
-    write_error_line("警告: 无法锁定文件夹\"" + folder + "\"(" + why +
-                     ")，本次签名不带该文件夹的锁。");
+    write_error_line("警告: 无法锁定文件夹\"" + folder + "\"(" + why + ")，本次签名不带该文件夹的锁。");
 }
 
 // A lock this process holds, and the path it was opened by.

@@ -20,9 +20,9 @@ struct program_row {
 };
 
 struct program_shape {
-    bool clear_screen = false;  // "cls" before anything (conchline)
-    bool banners = false;       // the shared opening and closing banners
-    bool pause = false;         // the closing pause
+    bool clear_screen = false;      // "cls" before anything (conchline)
+    bool banners = false;           // the shared opening and closing banners
+    bool pause = false;             // the closing pause
     std::string_view preface = {};  // written before the arguments are looked at
     program_row row = {};
 };

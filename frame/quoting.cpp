@@ -51,8 +51,7 @@ std::string escape_for_interpreter(std::string_view quoted, char_length_fn char_
 }
 
 std::string as_one_argument(std::string_view value, char_length_fn char_length, std::string_view percent) {
-    if (holds_line_break(value))
-        throw value_error("a value holds a carriage return or line feed");
+    if (holds_line_break(value)) throw value_error("a value holds a carriage return or line feed");
     if (value.empty()) return "\"\"";
 
     bool plain = true;
@@ -68,8 +67,6 @@ std::string as_one_argument(std::string_view value, char_length_fn char_length, 
     return needs_carets ? escape_for_interpreter(quoted, char_length, percent) : quoted;
 }
 
-std::string as_one_argument(std::string_view value) {
-    return as_one_argument(value, platform::char_length);
-}
+std::string as_one_argument(std::string_view value) { return as_one_argument(value, platform::char_length); }
 
 }  // namespace frame

@@ -2,7 +2,8 @@
 
 namespace install {
 
-void install_package(frame::plan& plan, const frame::device_selector& device, const frame::value& package_path) {
+void install_package(frame::plan& plan, const frame::device_selector& device,
+                     const frame::value& package_path) {
     plan.end_line();
     plan.run(frame::adb_command(device, "install -t ") + package_path);
 }

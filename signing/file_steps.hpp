@@ -7,9 +7,9 @@
 namespace signing {
 
 struct file_steps {
-    std::function<bool(const std::string&)> path_exists;   // "exists"
-    std::function<bool(const std::string&)> entry_exists;  // without following a link
-    std::function<bool(const std::string&)> is_folder;     // a folder, or a link to one
+    std::function<bool(const std::string&)> path_exists;      // "exists"
+    std::function<bool(const std::string&)> entry_exists;     // without following a link
+    std::function<bool(const std::string&)> is_folder;        // a folder, or a link to one
     std::function<bool(const std::string&)> is_folder_entry;  // a folder itself, not a link
     std::function<void(const std::string&)> create_folder;
     std::function<void(const std::string&, const std::string&)> rename;

@@ -8,12 +8,11 @@ namespace signing {
 
 namespace {
 
-bool is_separator(std::string_view c, bool windows) {
-    return c == "/" || (windows && c == "\\");
-}
+bool is_separator(std::string_view c, bool windows) { return c == "/" || (windows && c == "\\"); }
 
 std::size_t drive_prefix_length(std::string_view path) {
-    bool letter = path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    bool letter =
+        path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     return letter && path[1] == ':' ? 2 : 0;
 }
 
@@ -59,7 +58,8 @@ std::string signature_of(std::string_view output_path) { return std::string(outp
 
 signing_paths derive_paths(const frame::value& package_path, const frame::value& output_path,
                            const path_syntax& syntax) {
-    return {package_path, output_path, frame::value{aligned_copy(package_path.text, syntax), package_path.from},
+    return {package_path, output_path,
+            frame::value{aligned_copy(package_path.text, syntax), package_path.from},
             signature_of(output_path.text), output_folder(output_path.text, syntax)};
 }
 

@@ -2,7 +2,8 @@
 
 namespace signing {
 
-frame::file_system_error naming_where_they_wait(const frame::file_system_error& error, const std::string& waiting) {
+frame::file_system_error naming_where_they_wait(const frame::file_system_error& error,
+                                                const std::string& waiting) {
     return waiting.empty() ? error : frame::file_system_error(error, "；签名前的文件在" + waiting);
 }
 

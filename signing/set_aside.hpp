@@ -13,7 +13,8 @@
 namespace signing {
 
 // The error with the names under which earlier files still wait (" \"out.apk.previous\""), if any.
-frame::file_system_error naming_where_they_wait(const frame::file_system_error& error, const std::string& waiting);
+frame::file_system_error naming_where_they_wait(const frame::file_system_error& error,
+                                                const std::string& waiting);
 
 // path.previous, or path.previous-2 and on when that name is taken: never over anything,
 // such as a copy that a run which did not end left behind.

@@ -57,20 +57,23 @@ std::string abandon(signing_state& s, std::optional<frame::file_system_error>& f
 // A step of the signing; on any error the earlier files come back before it goes on. A signal
 // held meanwhile then ends the program, after the error (or what kept a file from coming back)
 // is said.
-frame::plan::step_fn guarded(const state_ptr& state, void (*step)(signing_state&, const frame::line_statuses&)) {
+frame::plan::step_fn guarded(const state_ptr& state,
+                             void (*step)(signing_state&, const frame::line_statuses&)) {
     return [state, step](const frame::line_statuses& statuses) {
         std::optional<frame::file_system_error> first;
         int signal_number = 0;
         try {
             step(*state, statuses);
         } catch (const frame::file_system_error& error) {
-            const frame::file_system_error said = naming_where_they_wait(error, abandon(*state, first, signal_number));
+            const frame::file_system_error said =
+                naming_where_they_wait(error, abandon(*state, first, signal_number));
             if (signal_number) throw frame::interrupted{signal_number, said.what()};
             throw said;
         } catch (...) {
             const std::string waiting = abandon(*state, first, signal_number);
             if (signal_number)
-                throw frame::interrupted{signal_number, first ? naming_where_they_wait(*first, waiting).what() : ""};
+                throw frame::interrupted{signal_number,
+                                         first ? naming_where_they_wait(*first, waiting).what() : ""};
             throw;
         }
     };
@@ -124,7 +127,8 @@ void give_verdict(signing_state& s, const frame::line_statuses& statuses) {
     stop_if_signalled();
     const std::string& package = s.paths.package.text;
     const std::string& output = s.paths.output.text;
-    const bool signed_now = statuses[s.align_line] == 0 && statuses[s.sign_line] == 0 && s.steps.path_exists(output);
+    const bool signed_now =
+        statuses[s.align_line] == 0 && statuses[s.sign_line] == 0 && s.steps.path_exists(output);
     frame::write("\n");
     frame::write_line("\n" + package + (signed_now ? " --签名成功! \n" : " --签名失败! \n"));
     if (signed_now)
@@ -158,7 +162,8 @@ void hint_missing_key(frame::plan& plan, const signing_files& files) {
 void lock_scratch(frame::plan& plan, const signing_paths& paths, const file_steps& steps) {
     plan.step([paths, steps](const frame::line_statuses&) {
         const std::string& folder = paths.output_folder;
-        frame::lock_folders(folder.empty() ? std::vector<std::string>{"."} : std::vector<std::string>{".", folder});
+        frame::lock_folders(folder.empty() ? std::vector<std::string>{"."}
+                                           : std::vector<std::string>{".", folder});
         refuse_special_files(paths, steps);
     });
 }

@@ -61,10 +61,12 @@ second_place installed_place() {
     }
 }
 
-signing_files find_signing_files(const second_place& place, const file_test& is_file, const path_syntax& syntax) {
+signing_files find_signing_files(const second_place& place, const file_test& is_file,
+                                 const path_syntax& syntax) {
     signing_files files;
     auto quoted = [&](const std::string& path) { return frame::as_one_argument(path, syntax.char_length); };
-    if (!is_file(std::string(jar_name)) && !place.jar.empty() && is_file(place.jar)) files.jar = quoted(place.jar);
+    if (!is_file(std::string(jar_name)) && !place.jar.empty() && is_file(place.jar))
+        files.jar = quoted(place.jar);
     if (is_file(std::string(key_name)) && is_file(std::string(cert_name))) return files;
     const std::string key = joined(place.key_folder, key_name, syntax);
     const std::string cert = joined(place.key_folder, cert_name, syntax);

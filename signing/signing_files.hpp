@@ -37,7 +37,8 @@ struct signing_files {
 };
 
 using file_test = std::function<bool(const std::string& path)>;
-signing_files find_signing_files(const second_place& place, const file_test& is_file, const path_syntax& syntax);
+signing_files find_signing_files(const second_place& place, const file_test& is_file,
+                                 const path_syntax& syntax);
 // This machine's, for this run.
 signing_files find_signing_files();
 

@@ -61,9 +61,10 @@ std::string error_message(std::error_code code) {
     std::wstring message;
     if (DWORD error = windows_error(code); error != ERROR_SUCCESS) {
         wchar_t* text = nullptr;
-        const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                            FORMAT_MESSAGE_IGNORE_INSERTS;
-        const DWORD size = FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+        const DWORD flags =
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+        const DWORD size =
+            FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
         if (size > 0) message.assign(text, size);
         LocalFree(text);
     }

@@ -11,9 +11,7 @@ std::FILE* file_of(stream to) { return to == stream::out ? stdout : stderr; }
 
 }  // namespace
 
-void write_text(stream to, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), file_of(to));
-}
+void write_text(stream to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), file_of(to)); }
 
 void flush_text(stream to) { std::fflush(file_of(to)); }
 

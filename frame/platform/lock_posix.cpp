@@ -77,7 +77,8 @@ lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::s
 
 bool take_folder_lock(const folder_lock& lock, bool wait) {
     int result;
-    while ((result = flock(static_cast<int>(lock.handle), LOCK_EX | (wait ? 0 : LOCK_NB))) < 0 && errno == EINTR) {
+    while ((result = flock(static_cast<int>(lock.handle), LOCK_EX | (wait ? 0 : LOCK_NB))) < 0 &&
+           errno == EINTR) {
     }
     return result == 0 || errno != EWOULDBLOCK;
 }

@@ -23,8 +23,8 @@ lock_opening open_folder_lock(const std::string& path, folder_lock& lock, std::s
     if (!folder) return lock_opening::absent;
     const file_identity id = *found;
     wchar_t name[80];
-    swprintf(name, 80, L"Local\\android-console-suite-%08llx-%016llx", static_cast<unsigned long long>(id.volume),
-             static_cast<unsigned long long>(id.index));
+    swprintf(name, 80, L"Local\\android-console-suite-%08llx-%016llx",
+             static_cast<unsigned long long>(id.volume), static_cast<unsigned long long>(id.index));
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
     if (!mutex) {
         why = error_message(std::error_code(static_cast<int>(GetLastError()), std::system_category()));

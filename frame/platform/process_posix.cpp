@@ -105,7 +105,8 @@ int start_tool(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
 
     const terminal_mode mode;
-    struct sigaction ignore {}, saved_int {}, saved_quit {};
+    struct sigaction ignore {
+    }, saved_int{}, saved_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &saved_int);
@@ -148,17 +149,10 @@ int run_one(const std::string& command) {
     using namespace interpreter_syntax;
     classified c = classify(command);
     switch (c.kind) {
-    case builtin::echo:
-        write_out(c.echo_text + "\n");
-        return 0;
-    case builtin::pause:
-        pause();
-        return 0;
-    case builtin::cls:
-        clear_screen();
-        return 0;
-    case builtin::none:
-        break;
+    case builtin::echo: write_out(c.echo_text + "\n"); return 0;
+    case builtin::pause: pause(); return 0;
+    case builtin::cls: clear_screen(); return 0;
+    case builtin::none: break;
     }
     std::vector<std::string> args = parse_arguments(command);
     if (args.empty()) return 0;
@@ -194,7 +188,8 @@ bool line_fits(const std::string& line) {
 #ifdef __linux__
     // MAX_ARG_STRLEN: 32 pages for one argument, its terminating zero included.
     long page = sysconf(_SC_PAGESIZE);
-    limits.per_argument = std::min(limits.per_argument, static_cast<std::size_t>(page > 0 ? page : 4096) * 32);
+    limits.per_argument =
+        std::min(limits.per_argument, static_cast<std::size_t>(page > 0 ? page : 4096) * 32);
 #endif
     for (char** e = environ; e && *e; ++e) limits.environment += std::strlen(*e) + 1 + sizeof(char*);
     return fits_exec_limits(line, limits, find_program, file_head);

@@ -16,14 +16,13 @@ namespace {
 // The console keeps Ctrl+C and Ctrl+Break for the tool that runs: the event reaches every
 // process on the console, and without a handler it would end the program too. A routine,
 // not SetConsoleCtrlHandler(NULL, TRUE), whose ignore flag the tools would inherit.
-BOOL WINAPI keep_for_tool(DWORD event) {
-    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-}
+BOOL WINAPI keep_for_tool(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
 
 // A PATH entry as a folder: quotes and a trailing separator do not make it another one.
 std::wstring as_folder(std::wstring entry) {
     std::erase(entry, L'"');
-    while (entry.size() > 1 && (entry.back() == L'\\' || entry.back() == L'/') && entry[entry.size() - 2] != L':')
+    while (entry.size() > 1 && (entry.back() == L'\\' || entry.back() == L'/') &&
+           entry[entry.size() - 2] != L':')
         entry.pop_back();
     return entry;
 }
@@ -40,7 +39,8 @@ void search_program_folder_last() {
         std::size_t end = path.find(L';', start);
         if (end == std::wstring::npos) end = path.size();
         const std::wstring entry = as_folder(path.substr(start, end - start));
-        if (!entry.empty() && CompareStringOrdinal(entry.c_str(), -1, own.c_str(), -1, TRUE) == CSTR_EQUAL) return;
+        if (!entry.empty() && CompareStringOrdinal(entry.c_str(), -1, own.c_str(), -1, TRUE) == CSTR_EQUAL)
+            return;
         start = end + 1;
     }
     if (!path.empty() && path.back() != L';') path += L';';

@@ -13,7 +13,7 @@ namespace {
 // Every signal that would end the program and that it can catch, but the faults of its own
 // code (SIGSEGV and the like), which must end it where they happen.
 constexpr int ending_signals[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
 #ifdef SIGPWR
     SIGPWR,
 #endif

@@ -48,7 +48,8 @@ void terminal_mode::restore() const {
 void read_one_key() {
     char key = 0;
     bool raw = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &mode_before_key) == 0;
-    struct sigaction saved_int {}, saved_quit {};
+    struct sigaction saved_int {
+    }, saved_quit{};
     if (raw) {
         restore_terminal_on(SIGINT, saved_int);
         restore_terminal_on(SIGQUIT, saved_quit);

@@ -1,7 +1,7 @@
 // Windows only: what the console control handlers that the frame installs with its first tool
-// and while a signing holds an earlier file aside answer for each console event. Prints one line per event: "kept" when the frame's handler
-// kept it, "passed on" when it went on to the handlers installed before the frame's, and in
-// the end to the system's default, which ends the process.
+// and while a signing holds an earlier file aside answer for each console event. Prints one line per event:
+// "kept" when the frame's handler kept it, "passed on" when it went on to the handlers installed before the
+// frame's, and in the end to the system's default, which ends the process.
 //
 // Each event is delivered as a console delivers it: kernelbase's CtrlRoutine on a thread of its
 // own, which calls the handlers from the last installed. Wine 8 cannot raise Ctrl+Break itself:
@@ -33,8 +33,8 @@ BOOL WINAPI sees_passed_on(DWORD event) {
 const char* answer_to(LPTHREAD_START_ROUTINE deliver, DWORD event) {
     arrived = -1;
     passed_on = -1;
-    HANDLE thread = CreateThread(nullptr, 0, deliver, reinterpret_cast<void*>(static_cast<ULONG_PTR>(event)), 0,
-                                 nullptr);
+    HANDLE thread =
+        CreateThread(nullptr, 0, deliver, reinterpret_cast<void*>(static_cast<ULONG_PTR>(event)), 0, nullptr);
     if (!thread) return "not delivered";
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -69,15 +69,16 @@ int main() {
         frame::platform::hold_signals();
         arrived = -1;
         passed_on = -1;
-        HANDLE thread = CreateThread(nullptr, 0, deliver, reinterpret_cast<void*>(static_cast<ULONG_PTR>(e.event)), 0,
-                                     nullptr);
+        HANDLE thread = CreateThread(nullptr, 0, deliver,
+                                     reinterpret_cast<void*>(static_cast<ULONG_PTR>(e.event)), 0, nullptr);
         const bool waited = WaitForSingleObject(thread, 300) == WAIT_TIMEOUT;
         const int noted = frame::platform::held_signal();
         const int given = frame::platform::release_signals();
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
-        std::printf("%s while held: %s, noted %d, given %d, then %s\n", e.name, waited ? "waits" : "does not wait",
-                    noted, given, passed_on == static_cast<LONG>(e.event) ? "passed on" : "kept");
+        std::printf("%s while held: %s, noted %d, given %d, then %s\n", e.name,
+                    waited ? "waits" : "does not wait", noted, given,
+                    passed_on == static_cast<LONG>(e.event) ? "passed on" : "kept");
     }
     return 0;
 }

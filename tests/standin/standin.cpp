@@ -101,7 +101,8 @@ void pass_gate(const std::string& tool) {
     if (!here) return;
     std::fclose(here);
     // A test that failed and removed its folder leaves no tool waiting for ever.
-    while (!exists(at + ".go") && exists(at + ".here")) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (!exists(at + ".go") && exists(at + ".here"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 // Writes without blocking until the pipe takes no more, then blocks again as before.
@@ -183,7 +184,8 @@ int java(const std::vector<std::string>& args) {
     // apksigner signs in place when the output is its input.
     std::error_code same_ec;
     const bool in_place = !out.empty() && !args.empty() &&
-        std::filesystem::equivalent(frame::platform::file_path(args.back()), frame::platform::file_path(out), same_ec);
+                          std::filesystem::equivalent(frame::platform::file_path(args.back()),
+                                                      frame::platform::file_path(out), same_ec);
     if (out.empty() || args.empty() || (!in_place && !copy(args.back(), out))) {
         say("apksigner: cannot sign\n", stderr);
         return 1;

@@ -9,7 +9,11 @@ using strings = std::vector<std::string>;
 
 TEST(LineFits, KernelLimitsOnWhatTheToolReceives) {
     auto find = [](const std::string& name) { return name == "missing" ? std::string() : "/t/" + name; };
-    auto head = [](const std::string& file) { return file == "/t/script" ? std::string("#!/bin/sh\n") : "\x7f" "ELF"; };
+    auto head = [](const std::string& file) {
+        return file == "/t/script" ? std::string("#!/bin/sh\n")
+                                   : "\x7f"
+                                     "ELF";
+    };
     const frame::exec_limits per_argument{10, 100000, 0};
     // Each argument with its terminating zero against per_argument, as the tool receives it.
     EXPECT_TRUE(frame::fits_exec_limits("adb 123456789", per_argument, find, head));
@@ -41,7 +45,9 @@ TEST(ScriptInterpreter, WhatTheKernelReadsOfAHashBangLine) {
         {"#! /usr/bin/env  python3 \n", {"/usr/bin/env", "python3"}},
         {"#!/bin/sh -e -x\t\n", {"/bin/sh", "-e -x"}},  // the rest of the line is one argument
         {"#!\n/bin/sh\n", {}},
-        {"\x7f" "ELF\x02\x01", {}},
+        {"\x7f"
+         "ELF\x02\x01",
+         {}},
         {"", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(frame::script_interpreter(c.head), c.words) << c.head;

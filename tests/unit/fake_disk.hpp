@@ -20,7 +20,8 @@ struct fake_disk {
 
     void step(const char* operation, const std::string& path) {
         if (calls++ == fail_at)
-            throw frame::file_system_error(operation, path, std::make_error_code(std::errc::device_or_resource_busy));
+            throw frame::file_system_error(operation, path,
+                                           std::make_error_code(std::errc::device_or_resource_busy));
     }
 
     bool there(const std::string& p) const { return files.count(p) > 0 || folders.count(p) > 0; }
@@ -33,7 +34,8 @@ struct fake_disk {
             .entry_exists = exists,
             .is_folder = folder,
             .is_folder_entry = folder,
-            .create_folder = [this](const std::string& p) { step("create_directories", p), folders.insert(p); },
+            .create_folder =
+                [this](const std::string& p) { step("create_directories", p), folders.insert(p); },
             .rename =
                 [this](const std::string& from, const std::string& to) {
                     step("rename", from);
@@ -48,7 +50,8 @@ struct fake_disk {
                     std::erase_if(files, [&](const auto& f) { return f.first.starts_with(p + "/"); });
                 },
             .same_file = [](const std::string& a, const std::string& b) { return a == b; },
-            .lies_inside = [](const std::string& p, const std::string& f) { return p == f || p.starts_with(f + "/"); },
+            .lies_inside = [](const std::string& p,
+                              const std::string& f) { return p == f || p.starts_with(f + "/"); },
             .special_file_kind = [](const std::string&) { return std::string(); },
         };
     }

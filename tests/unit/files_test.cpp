@@ -20,7 +20,8 @@ class Files : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device random;
-        folder_ = fs::temp_directory_path() / ("suite-files-" + std::to_string(random()) + std::to_string(random()));
+        folder_ = fs::temp_directory_path() /
+                  ("suite-files-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directory(folder_);
         earlier_ = fs::current_path();
         fs::current_path(folder_);
@@ -51,13 +52,14 @@ private:
 
 // What a failed step says: the operation, the path(s) as given, the system's message.
 std::string message(const std::string& operation, const std::string& path, std::errc code) {
-    return "文件系统错误: " + operation + " \"" + path + "\": " +
-           frame::platform::error_message(std::make_error_code(code));
+    return "文件系统错误: " + operation + " \"" + path +
+           "\": " + frame::platform::error_message(std::make_error_code(code));
 }
 
-std::string message(const std::string& operation, const std::string& from, const std::string& to, std::errc code) {
-    return "文件系统错误: " + operation + " \"" + from + "\" \"" + to + "\": " +
-           frame::platform::error_message(std::make_error_code(code));
+std::string message(const std::string& operation, const std::string& from, const std::string& to,
+                    std::errc code) {
+    return "文件系统错误: " + operation + " \"" + from + "\" \"" + to +
+           "\": " + frame::platform::error_message(std::make_error_code(code));
 }
 
 std::string error_of(const std::function<void()>& step) {
@@ -82,8 +84,8 @@ TEST_F(Files, PathExistsFollowsLinksAndTakesWhatCannotBeThereForAbsent) {
         std::string path;
         bool found;
     } cases[] = {
-        {"file", true},     {"folder", true},        {"link", true},          {"dangling", false},
-        {"absent", false},  {"file/below", false},   {too_long_name, false},
+        {"file", true},    {"folder", true},      {"link", true},         {"dangling", false},
+        {"absent", false}, {"file/below", false}, {too_long_name, false},
     };
     for (const auto& c : cases) EXPECT_EQ(frame::path_exists(c.path), c.found) << c.path;
 }
@@ -96,8 +98,8 @@ TEST_F(Files, EntryExistsSeesTheLinkItself) {
         std::string path;
         bool found;
     } cases[] = {
-        {"file", true}, {"dangling", true}, {"loop", true}, {"absent", false}, {"file/below", false},
-        {too_long_name, false},
+        {"file", true},    {"dangling", true},    {"loop", true},
+        {"absent", false}, {"file/below", false}, {too_long_name, false},
     };
     for (const auto& c : cases) EXPECT_EQ(frame::entry_exists(c.path), c.found) << c.path;
 }
@@ -112,8 +114,8 @@ TEST_F(Files, IsFolderCountsWhatCannotBeReadAsNone) {
         std::string path;
         bool folder;
     } cases[] = {
-        {"folder", true},   {"to folder", true}, {"folder/", true},     {"file", false},
-        {"dangling", false}, {"loop", false},    {"absent", false},     {"loop/below", false},
+        {"folder", true},    {"to folder", true}, {"folder/", true}, {"file", false},
+        {"dangling", false}, {"loop", false},     {"absent", false}, {"loop/below", false},
     };
     for (const auto& c : cases) EXPECT_EQ(frame::is_folder(c.path), c.folder) << c.path;
 }
@@ -175,7 +177,8 @@ TEST_F(Files, EachStepNamesItsError) {
         {[] { frame::entry_exists("loop/below"); }, message("exists", "loop/below", loops)},
         {[] { frame::remove_file("Dist/Signed.apk"); },
          message("remove", "Dist/Signed.apk", std::errc::directory_not_empty)},
-        {[] { frame::create_folder("align"); }, message("create_directories", "align", std::errc::not_a_directory)},
+        {[] { frame::create_folder("align"); },
+         message("create_directories", "align", std::errc::not_a_directory)},
         {[] { frame::create_folder("align/sub"); },
          message("create_directories", "align/sub", std::errc::not_a_directory)},
         {[] { frame::remove_tree("loop/below"); }, message("remove_all", "loop/below", loops)},
@@ -191,9 +194,11 @@ TEST_F(Files, EachStepNamesItsError) {
 }
 
 TEST_F(Files, FileSystemErrorTakesANoteAfterTheMessage) {
-    const frame::file_system_error error("remove", "out.apk", std::make_error_code(std::errc::permission_denied));
-    EXPECT_EQ(std::string(frame::file_system_error(error, "；签名前的文件在 \"out.apk.previous\"").what()),
-              message("remove", "out.apk", std::errc::permission_denied) + "；签名前的文件在 \"out.apk.previous\"");
+    const frame::file_system_error error("remove", "out.apk",
+                                         std::make_error_code(std::errc::permission_denied));
+    EXPECT_EQ(
+        std::string(frame::file_system_error(error, "；签名前的文件在 \"out.apk.previous\"").what()),
+        message("remove", "out.apk", std::errc::permission_denied) + "；签名前的文件在 \"out.apk.previous\"");
 }
 
 TEST_F(Files, LiesInsideResolvesBothPaths) {
@@ -220,7 +225,8 @@ TEST_F(Files, LiesInsideResolvesBothPaths) {
         {"x.apk", "align", false},
         {".", "align", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(frame::lies_inside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+    for (const auto& c : cases)
+        EXPECT_EQ(frame::lies_inside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
 }
 
 TEST_F(Files, SameFileIsOneFileOnDiskOrOneResolvedPath) {

@@ -31,8 +31,8 @@ TEST(SplitCommands, Table) {
 TEST(SplitCommands, RefusesWhatTheSuiteDoesNotSpeakNamingIt) {
     const struct {
         std::string line, named;
-    } cases[] = {{"a | b", "'|'"}, {"a > f", "'>'"}, {"a < f", "'<'"}, {"(a)", "'('"}, {"a && b", "'&&'"},
-                 {"a & b)", "')'"}};
+    } cases[] = {{"a | b", "'|'"}, {"a > f", "'>'"},   {"a < f", "'<'"},
+                 {"(a)", "'('"},   {"a && b", "'&&'"}, {"a & b)", "')'"}};
     for (const auto& c : cases) {
         try {
             interp::split_commands(c.line);

@@ -12,7 +12,6 @@ using namespace test_support;
 
 namespace {
 
-
 // What the tool receives when the value is the one argument after "tool ".
 std::vector<std::string> through_interpreter(const std::string& value) {
     return arguments_of_line("tool " + as_one_argument(value, single_bytes));
@@ -50,8 +49,9 @@ TEST(AsOneArgument, RefusesLineBreaks) {
 }
 
 TEST(AsOneArgument, SpecialValuesComeBackAsOneArgument) {
-    for (std::string v : {"", " ", "a b", "&", "a&b", "a&&b", "|", "<x>", "(a)", "^", "^^&", "%", "%PATH%",
-                          "!x!", "\"", "\"\"", "a\"&\"b", "\\", "a\\", "a\\\\", "\\\"", "x \\\" y", "\t"}) {
+    for (std::string v :
+         {"",       " ",   "a b", "&",    "a&b",     "a&&b", "|",   "<x>",   "(a)",  "^",        "^^&", "%",
+          "%PATH%", "!x!", "\"",  "\"\"", "a\"&\"b", "\\",   "a\\", "a\\\\", "\\\"", "x \\\" y", "\t"}) {
         EXPECT_EQ(through_interpreter(v), (std::vector<std::string>{"tool", v})) << v;
     }
 }

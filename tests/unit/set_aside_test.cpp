@@ -31,7 +31,8 @@ TEST(EarlierOutput, SetAsideTakesAFreeNameAndDropRemovesOnlyTheCopies) {
                                                               {"out.apk.previous-2", "old"}}));
     disk.files["out.apk"] = "signed";
     earlier.drop();
-    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{"out.apk", "signed"}, {"out.apk.previous", "older"}}));
+    EXPECT_EQ(disk.files,
+              (std::map<std::string, std::string>{{"out.apk", "signed"}, {"out.apk.previous", "older"}}));
 }
 
 // A failed signing with a failure injected at each file step in turn, from the set-aside to
@@ -68,9 +69,10 @@ TEST(EarlierOutput, AFailureAtAnyStepLeavesNothingAsideUnnamed) {
                 if (disk.files.count(path) && disk.files[path] == content) continue;
                 bool named = false;
                 for (const auto& [at, held] : disk.files)
-                    if (held == content && error && error->find("\"" + at + "\"") != std::string::npos) named = true;
-                EXPECT_TRUE(named) << (verdict ? "verdict" : "abandon") << ", step " << fail_at << ": " << path
-                                   << " aside unnamed in: " << error.value_or("(no message)");
+                    if (held == content && error && error->find("\"" + at + "\"") != std::string::npos)
+                        named = true;
+                EXPECT_TRUE(named) << (verdict ? "verdict" : "abandon") << ", step " << fail_at << ": "
+                                   << path << " aside unnamed in: " << error.value_or("(no message)");
             }
         }
     }

@@ -15,7 +15,8 @@ const signing::path_syntax posix{false, single_bytes};
 
 signing::signing_files found(const signing::second_place& place, std::set<std::string> files,
                              const signing::path_syntax& syntax) {
-    return signing::find_signing_files(place, [&](const std::string& path) { return files.count(path) > 0; }, syntax);
+    return signing::find_signing_files(
+        place, [&](const std::string& path) { return files.count(path) > 0; }, syntax);
 }
 
 }  // namespace
@@ -45,8 +46,9 @@ TEST(SigningFiles, WindowsPathsAreJoinedByCharacterAndQuotedAsValues) {
     for (const Case& c : cases) {
         const std::string close = c.line.front() == '"' ? "\"" : "";
         const signing::second_place place{c.joined + "apksigner.jar", c.folder, ""};
-        const signing::signing_files files =
-            found(place, {c.joined + "apksigner.jar", c.joined + "testkey.pk8", c.joined + "testkey.x509.pem"}, windows);
+        const signing::signing_files files = found(
+            place, {c.joined + "apksigner.jar", c.joined + "testkey.pk8", c.joined + "testkey.x509.pem"},
+            windows);
         EXPECT_EQ(files.jar, c.line + "apksigner.jar" + close) << c.folder;
         EXPECT_EQ(files.key, c.line + "testkey.pk8" + close) << c.folder;
         EXPECT_EQ(files.cert, c.line + "testkey.x509.pem" + close) << c.folder;
@@ -60,8 +62,9 @@ TEST(SigningFiles, TheKeyPairComesFromOnePlace) {
     EXPECT_EQ(std::tie(none.key, none.cert, none.key_found),
               std::make_tuple(std::string("testkey.pk8"), std::string("testkey.x509.pem"), false));
     const auto there = found(place, {"testkey.pk8", "/etc/k/testkey.pk8", "/etc/k/testkey.x509.pem"}, posix);
-    EXPECT_EQ(std::tie(there.key, there.cert, there.key_found),
-              std::make_tuple(std::string("/etc/k/testkey.pk8"), std::string("/etc/k/testkey.x509.pem"), true));
+    EXPECT_EQ(
+        std::tie(there.key, there.cert, there.key_found),
+        std::make_tuple(std::string("/etc/k/testkey.pk8"), std::string("/etc/k/testkey.x509.pem"), true));
     // Without a second place only the current directory counts.
     EXPECT_FALSE(found({}, {"testkey.pk8", "/testkey.x509.pem"}, posix).key_found);
 }
@@ -73,6 +76,7 @@ TEST(CommandLines, TheSignLineCarriesTheFilesItIsGiven) {
     files.cert = "D:\\k\\testkey.x509.pem";
     const frame::value output{"out.apk"}, aligned{"align\\demo.apk"};
     EXPECT_EQ(signing::sign_command(output, aligned, cp936, files).text(),
-              "java -jar \"D:\\my tools\\apksigner.jar\" sign --key D:\\k\\testkey.pk8 --cert D:\\k\\testkey.x509.pem "
+              "java -jar \"D:\\my tools\\apksigner.jar\" sign --key D:\\k\\testkey.pk8 --cert "
+              "D:\\k\\testkey.x509.pem "
               "--out out.apk \"align\\\\demo.apk\"");
 }

@@ -43,7 +43,8 @@ TEST(SigningPlan, AFailureAtAnyFileStepLeavesNothingAsideUnnamed) {
         disk.files["demo.apk"] = "package";
         disk.fail_at = fail_at;
         frame::plan plan;
-        signing::sign_package(plan, signing::derive_paths(frame::value{"demo.apk"}, frame::value{"out.apk"}), disk.steps());
+        signing::sign_package(plan, signing::derive_paths(frame::value{"demo.apk"}, frame::value{"out.apk"}),
+                              disk.steps());
         std::optional<std::string> error;
         try {
             plan.carry_out(tools_on(disk));
@@ -52,8 +53,9 @@ TEST(SigningPlan, AFailureAtAnyFileStepLeavesNothingAsideUnnamed) {
         }
         if (disk.calls <= fail_at) {
             EXPECT_FALSE(error) << *error;
-            EXPECT_EQ(disk.files, (std::map<std::string, std::string>{
-                                      {"demo.apk", "package"}, {"out.apk", "signed package"}, {"out.apk.idsig", "v4"}}));
+            EXPECT_EQ(disk.files,
+                      (std::map<std::string, std::string>{
+                          {"demo.apk", "package"}, {"out.apk", "signed package"}, {"out.apk.idsig", "v4"}}));
             ASSERT_GT(fail_at, 10) << "the signing took fewer file steps than it has";
             break;
         }
@@ -62,7 +64,8 @@ TEST(SigningPlan, AFailureAtAnyFileStepLeavesNothingAsideUnnamed) {
             // Signed: the earlier files are superseded, and a copy left of one is named.
             for (const auto& [at, held] : disk.files) {
                 if (at.find(".previous") == std::string::npos) continue;
-                EXPECT_NE(error->find("\"" + at + "\""), std::string::npos) << "step " << fail_at << ": " << *error;
+                EXPECT_NE(error->find("\"" + at + "\""), std::string::npos)
+                    << "step " << fail_at << ": " << *error;
             }
             continue;
         }
@@ -84,10 +87,12 @@ TEST(SigningPlan, ASignalHeldThenAnErrorEndsTheRunByTheSignal) {
     signing::file_steps steps = disk.steps();
     steps.rename = [](const std::string& from, const std::string& to) {
         std::raise(SIGTERM);
-        throw frame::file_system_error("rename", from, to, std::make_error_code(std::errc::device_or_resource_busy));
+        throw frame::file_system_error("rename", from, to,
+                                       std::make_error_code(std::errc::device_or_resource_busy));
     };
     frame::plan plan;
-    signing::sign_package(plan, signing::derive_paths(frame::value{"demo.apk"}, frame::value{"out.apk"}), steps);
+    signing::sign_package(plan, signing::derive_paths(frame::value{"demo.apk"}, frame::value{"out.apk"}),
+                          steps);
     try {
         plan.carry_out(tools_on(disk));
         ADD_FAILURE() << "the run went on";

@@ -10,13 +10,12 @@ using namespace test_support;
 
 namespace {
 
-
 const signing::path_syntax windows{true, cp936};
 const signing::path_syntax posix{false, single_bytes};
 
 // Code page 936 characters whose trail byte is 0x5C, the byte of '\'.
-const std::string nori = "\x81\x5C";   // 乗
-const std::string makoto = "\xD5\x5C"; // 誠
+const std::string nori = "\x81\x5C";    // 乗
+const std::string makoto = "\xD5\x5C";  // 誠
 
 }  // namespace
 
@@ -196,7 +195,8 @@ TEST(CommandLines, CarryThePathsTheyAreMadeOf) {
     };
     const frame::value package{"D:\\apk\\demo.apk", {{1, "D:\\apk\\demo.apk"}}};
     const frame::value output{"out.apk", {{2, "out.apk"}}};
-    const signing::tool_lines quillmark = signing::compose_tool_lines(signing::derive_paths(package, output), {});
+    const signing::tool_lines quillmark =
+        signing::compose_tool_lines(signing::derive_paths(package, output), {});
     EXPECT_EQ(positions(quillmark.align), (std::vector<std::size_t>{1}));
     EXPECT_EQ(positions(quillmark.sign), (std::vector<std::size_t>{1, 2}));
     // quillpush signs argument 2 into its own scratch file.

@@ -17,8 +17,7 @@ void connect_to_device(frame::plan& plan, const frame::value& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{
-        .banners = true, .pause = true, .row = generated::program_row};
+    const frame::program_shape shape{.banners = true, .pause = true, .row = generated::program_row};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const frame::value first_part = args[1];
         const frame::value second_part = args[2];

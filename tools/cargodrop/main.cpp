@@ -22,9 +22,7 @@ void drop_on_named_device(frame::plan& plan, const frame::form& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{.banners = true,
-                                     .pause = true,
-                                     .preface = "\n开始安装\"",
-                                     .row = generated::program_row};
+    const frame::program_shape shape{
+        .banners = true, .pause = true, .preface = "\n开始安装\"", .row = generated::program_row};
     return frame::run_device_program(shape, argc, argv, 1, drop_on_default_device, drop_on_named_device);
 }

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
         plan.write_line("\n重启ADB服务中......\n");
         // The interpreter's '&' starts the server only after the kill has ended, whatever it said.
         plan.run(frame::adb_command(std::nullopt, "kill-server") + "&" +
-                frame::adb_command(std::nullopt, "start-server"));
+                 frame::adb_command(std::nullopt, "start-server"));
         plan.write_line("\nADB服务重启完成！");
         return plan;
     });

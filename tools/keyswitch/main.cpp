@@ -27,7 +27,7 @@ void activate_on_named_device(frame::plan& plan, const frame::form& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{
-        .banners = true, .pause = true, .row = generated::program_row};
-    return frame::run_device_program(shape, argc, argv, 1, activate_on_default_device, activate_on_named_device);
+    const frame::program_shape shape{.banners = true, .pause = true, .row = generated::program_row};
+    return frame::run_device_program(shape, argc, argv, 1, activate_on_default_device,
+                                     activate_on_named_device);
 }

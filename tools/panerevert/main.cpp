@@ -20,6 +20,6 @@ void reset_size_on_named_device(frame::plan& plan, const frame::form& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return frame::run_device_program({.row = generated::program_row}, argc, argv, 0, reset_size_on_default_device,
-                                     reset_size_on_named_device);
+    return frame::run_device_program({.row = generated::program_row}, argc, argv, 0,
+                                     reset_size_on_default_device, reset_size_on_named_device);
 }

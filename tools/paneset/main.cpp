@@ -30,5 +30,6 @@ void set_size_on_named_device(frame::plan& plan, const frame::form& form) {
 
 int main(int argc, char** argv) {
     const frame::program_shape shape{.row = generated::program_row};
-    return frame::run_device_program(shape, argc, argv, 2, set_size_on_default_device, set_size_on_named_device);
+    return frame::run_device_program(shape, argc, argv, 2, set_size_on_default_device,
+                                     set_size_on_named_device);
 }

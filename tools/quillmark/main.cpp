@@ -6,8 +6,7 @@
 #include "signing/signing.hpp"
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{
-        .banners = true, .pause = true, .row = generated::program_row};
+    const frame::program_shape shape{.banners = true, .pause = true, .row = generated::program_row};
     return frame::run_program(shape, argc, argv, [](const frame::arguments& args) {
         const frame::value package = args[1];
         const frame::value output = args[2];

@@ -62,10 +62,8 @@ void sign_and_install_on_named_device(frame::plan& plan, const frame::form& form
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame::program_shape shape{.banners = true,
-                                     .pause = true,
-                                     .preface = "\n开始签名并安装\"",
-                                     .row = generated::program_row};
+    const frame::program_shape shape{
+        .banners = true, .pause = true, .preface = "\n开始签名并安装\"", .row = generated::program_row};
     return frame::run_device_program(shape, argc, argv, 1, sign_and_install_on_default_device,
                                      sign_and_install_on_named_device);
 }
