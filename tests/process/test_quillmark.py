@@ -34,7 +34,8 @@ class Quillmark(SigningTest):
             (["demo.apk", "Dist/Signed.apk"], "demo.apk", ["Dist/", "Dist/Signed.apk", "Dist/Signed.apk.idsig"]),
             # The current folder twice, by two names: one lock, not a wait for itself.
             (["demo.apk", "./out.apk"], "demo.apk", ["Dist/", "out.apk", "out.apk.idsig"]),
-            (["demo.apk", "../work/out.apk"], "demo.apk", ["Dist/", "out.apk", "out.apk.idsig"]),
+            (["demo.apk", "../" + os.path.basename(self.scratch.work) + "/out.apk"], "demo.apk",
+             ["Dist/", "out.apk", "out.apk.idsig"]),
             (["my apps/demo 1.apk", "signed & ready.apk"], "demo 1.apk",
              ["Dist/", "my apps/", "signed & ready.apk", "signed & ready.apk.idsig"]),
             (["100%!.apk", "out (1)/100%!.apk"], "100%!.apk",
