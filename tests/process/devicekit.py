@@ -149,7 +149,7 @@ def compiled(manifest, table=False):
             return z.read("AndroidManifest.xml"), z.read("resources.arsc") if table else None
 
 
-def signed(key_folder, packages, *switches):
+def signed(key_folder, contents, *switches):
     """Each package (bytes) signed by Debian's apksigner with the key pair in key_folder, its
     entries where they were; several at a time, since each signing starts a JVM."""
     def sign(data):
@@ -166,7 +166,7 @@ def signed(key_folder, packages, *switches):
             with open(out, "rb") as f:
                 return f.read()
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        return list(pool.map(sign, packages))
+        return list(pool.map(sign, contents))
 
 
 SIGNER = judging.ClassArchive()  # the tests' own signings start as the device's verifications do

@@ -11,7 +11,7 @@ import time
 import unittest
 import zipfile
 
-from expected import CLOSE, OPEN, VERDICTS, signing_start, special_file_refusal
+from expected import CLOSE, VERDICTS, signing_start, special_file_refusal
 from scratch import put
 from signing_support import (RealSigningTest, SigningTest, signing, transcript, tree, tree_of,
                              zipalign_refuses)

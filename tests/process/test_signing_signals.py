@@ -13,7 +13,7 @@ import unittest
 
 from expected import OPEN, POSIX_PAUSE, VERDICTS, signing_start
 from gate import PATIENCE, Gate, wait_for
-from harness import BIN, PAUSE, WINDOWS, put
+from harness import BIN, WINDOWS, put
 from processes import encode
 from signing_support import PLACEHOLDERS, WAIT, SigningTest, read_from, signing, spawn, transcript, tree, waits_for_lock
 

@@ -266,7 +266,7 @@ class ReadmeLines(InstallTest):
         self.assertEqual([line.split()[1] for line in mine], ["install", "uninstall", "uninstall"], mine)
         for line in mine[:1] + mine[2:]:
             # As written, with this build tree, which is made already.
-            script = line.replace("make ", f'make --no-print-directory -C "$0" BUILD="$1" -o build ', 1)
+            script = line.replace("make ", 'make --no-print-directory -C "$0" BUILD="$1" -o build ', 1)
             run = subprocess.run(["bash", "-c", script, REPO, BUILD], capture_output=True, text=True, timeout=120,
                                  env={**{k: v for k, v in os.environ.items() if k not in ("DESTDIR", "PREFIX")},
                                       "HOME": home})
